@@ -1,0 +1,60 @@
+#include "bench.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace bench {
+
+std::vector<Figure> &figures()
+{
+    static std::vector<Figure> all;
+    return all;
+}
+
+void report(const std::string &name, double value, double limit, const std::string &unit)
+{
+    std::printf("%s: %.3g%s (goal <= %g%s)%s\n", name.c_str(), value, unit.c_str(), limit,
+                unit.c_str(), value <= limit ? "" : "  MISSED");
+    std::fflush(stdout);
+}
+
+void info(const std::string &name, double value, const std::string &unit)
+{
+    std::printf("%s: %.4g%s\n", name.c_str(), value, unit.c_str());
+    std::fflush(stdout);
+}
+
+double medianSeconds(int runs, const std::function<void()> &f)
+{
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        f();
+        t.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+} // namespace bench
+
+int main(int argc, char **argv)
+{
+    // Window figures need a QApplication; offscreen unless the caller chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    for (const auto &f : bench::figures()) {
+        bool wanted = argc < 2;
+        for (int i = 1; i < argc; ++i)
+            wanted = wanted || f.name.find(argv[i]) != std::string::npos;
+        if (wanted)
+            f.run();
+    }
+    return 0;
+}
