@@ -1,0 +1,271 @@
+-- A company's data database: trips, the lookup lists that feed the trip form, the
+-- settings row and the report procedures. Also the empty template Bos_Data/DATA.FDB.
+--
+-- Text columns name their character set and collation explicitly so that a database
+-- upgraded from an old NONE schema ends up with the same column types as a new one.
+-- Keys come from the generators; the program draws them itself, so there are no ID
+-- triggers.
+
+create table sefer (
+  id          integer not null primary key,
+  tarih       date,
+  saat        time,
+  evrakno     varchar(50)  character set win1254 collate pxw_turk,
+  semt        varchar(100) character set win1254 collate pxw_turk,
+  mahalle     varchar(100) character set win1254 collate pxw_turk,
+  cadde       varchar(100) character set win1254 collate pxw_turk,
+  sokak       varchar(100) character set win1254 collate pxw_turk,
+  cinsi       varchar(100) character set win1254 collate pxw_turk,
+  serino      varchar(50)  character set win1254 collate pxw_turk,
+  plaka       varchar(20)  character set win1254 collate pxw_turk,
+  tonaj       numeric(18,4),
+  plent       varchar(100) character set win1254 collate pxw_turk,
+  ekip_basi   varchar(100) character set win1254 collate pxw_turk,
+  sevk        varchar(50)  character set win1254 collate pxw_turk,
+  gece_gunduz varchar(1)   character set win1254 collate pxw_turk,
+  prim        numeric(18,2)
+);
+create generator gen_sefer_id;
+
+-- Each lookup value is copied into a SEFER column, so it is exactly as wide as that column
+-- (FORMEN feeds SEFER.EKIP_BASI).
+create table cinsi   (id integer not null primary key, cinsi   varchar(100) character set win1254 collate pxw_turk);
+create table semt    (id integer not null primary key, semt    varchar(100) character set win1254 collate pxw_turk);
+create table mahalle (id integer not null primary key, mahalle varchar(100) character set win1254 collate pxw_turk);
+create table cadde   (id integer not null primary key, cadde   varchar(100) character set win1254 collate pxw_turk);
+create table sokak   (id integer not null primary key, sokak   varchar(100) character set win1254 collate pxw_turk);
+create table formen  (id integer not null primary key, formen  varchar(100) character set win1254 collate pxw_turk);
+create table plaka   (id integer not null primary key, plaka   varchar(20)  character set win1254 collate pxw_turk);
+create table plent   (id integer not null primary key, plent   varchar(100) character set win1254 collate pxw_turk);
+create generator gen_cinsi_id;
+create generator gen_semt_id;
+create generator gen_mahalle_id;
+create generator gen_cadde_id;
+create generator gen_sokak_id;
+create generator gen_formen_id;
+create generator gen_plaka_id;
+create generator gen_plent_id;
+
+create table tanimlar (
+  id             integer not null primary key,
+  para_ondalik   smallint,
+  miktar_ondalik smallint,
+  giris_fisno    integer,
+  cikis_fisno    integer
+);
+create generator gen_tanimlar_id;
+
+commit;
+
+-- IX_SEFER_TARIH serves the trip list's date range and every report; the others serve the
+-- lookup windows' "is this value still used by a trip" checks.
+create index ix_sefer_tarih     on sefer (tarih);
+create index ix_sefer_cinsi     on sefer (cinsi);
+create index ix_sefer_semt      on sefer (semt);
+create index ix_sefer_mahalle   on sefer (mahalle);
+create index ix_sefer_cadde     on sefer (cadde);
+create index ix_sefer_sokak     on sefer (sokak);
+create index ix_sefer_plaka     on sefer (plaka);
+create index ix_sefer_plent     on sefer (plent);
+create index ix_sefer_ekip_basi on sefer (ekip_basi);
+
+commit;
+
+-- Report procedures. Each makes one grouped pass over the trips in the date range, which
+-- IX_SEFER_TARIH finds. Missing text becomes empty text so that NULL and '' fall into one
+-- group and callers never have to tell them apart. Trips without a date belong to no range.
+
+set term ^ ;
+
+create or alter procedure sp_faaliyet (p1 date, p2 date)
+returns (
+  formen varchar(100) character set win1254 collate pxw_turk,
+  adres  varchar(410) character set win1254 collate pxw_turk,
+  cinsi  varchar(100) character set win1254 collate pxw_turk,
+  sefer  integer,
+  tonaj  numeric(18,4),
+  prim   numeric(18,2))
+as
+  declare lo date;
+  declare hi date;
+begin
+  -- Open ends become the outermost dates so that the range stays one indexable BETWEEN.
+  lo = coalesce(p1, date '0001-01-01');
+  hi = coalesce(p2, date '9999-12-31');
+  for select
+        cast(coalesce(s.ekip_basi, '') as varchar(100) character set win1254) collate pxw_turk,
+        cast(substring(coalesce(', ' || nullif(trim(s.semt), ''), '')
+                    || coalesce(', ' || nullif(trim(s.mahalle), ''), '')
+                    || coalesce(', ' || nullif(trim(s.cadde), ''), '')
+                    || coalesce(', ' || nullif(trim(s.sokak), ''), '') from 3)
+             as varchar(410) character set win1254) collate pxw_turk,
+        cast(coalesce(s.cinsi, '') as varchar(100) character set win1254) collate pxw_turk,
+        count(*),
+        coalesce(sum(s.tonaj), 0),
+        coalesce(sum(s.prim), 0)
+      from sefer s
+      where s.tarih between :lo and :hi
+      group by 1, 2, 3
+      order by 1, 2, 3
+      into :formen, :adres, :cinsi, :sefer, :tonaj, :prim
+  do
+    suspend;
+end^
+
+create or alter procedure sp_icmal (p1 date, p2 date)
+returns (
+  formen varchar(100) character set win1254 collate pxw_turk,
+  adres  varchar(410) character set win1254 collate pxw_turk,
+  sevk   varchar(50)  character set win1254 collate pxw_turk,
+  cinsi  varchar(100) character set win1254 collate pxw_turk,
+  sefer  integer,
+  tonaj  numeric(18,4),
+  prim   numeric(18,2))
+as
+  declare lo date;
+  declare hi date;
+begin
+  lo = coalesce(p1, date '0001-01-01');
+  hi = coalesce(p2, date '9999-12-31');
+  for select
+        cast(coalesce(s.ekip_basi, '') as varchar(100) character set win1254) collate pxw_turk,
+        cast(substring(coalesce(', ' || nullif(trim(s.semt), ''), '')
+                    || coalesce(', ' || nullif(trim(s.mahalle), ''), '')
+                    || coalesce(', ' || nullif(trim(s.cadde), ''), '')
+                    || coalesce(', ' || nullif(trim(s.sokak), ''), '') from 3)
+             as varchar(410) character set win1254) collate pxw_turk,
+        cast(coalesce(s.sevk, '') as varchar(50) character set win1254) collate pxw_turk,
+        cast(coalesce(s.cinsi, '') as varchar(100) character set win1254) collate pxw_turk,
+        count(*),
+        coalesce(sum(s.tonaj), 0),
+        coalesce(sum(s.prim), 0)
+      from sefer s
+      where s.tarih between :lo and :hi
+      group by 1, 2, 3, 4
+      order by 1, 2, 3, 4
+      into :formen, :adres, :sevk, :cinsi, :sefer, :tonaj, :prim
+  do
+    suspend;
+end^
+
+create or alter procedure sp_aylik (p1 integer)
+returns (
+  ekip_basi varchar(100) character set win1254 collate pxw_turk,
+  ay1 numeric(18,2), ay2 numeric(18,2), ay3 numeric(18,2), ay4 numeric(18,2),
+  ay5 numeric(18,2), ay6 numeric(18,2), ay7 numeric(18,2), ay8 numeric(18,2),
+  ay9 numeric(18,2), ay10 numeric(18,2), ay11 numeric(18,2), ay12 numeric(18,2),
+  toplam numeric(18,2))
+as
+  declare d1 date;
+  declare d2 date;
+  declare rows_out integer = 0;
+  declare t1 numeric(18,2) = 0; declare t2 numeric(18,2) = 0; declare t3 numeric(18,2) = 0;
+  declare t4 numeric(18,2) = 0; declare t5 numeric(18,2) = 0; declare t6 numeric(18,2) = 0;
+  declare t7 numeric(18,2) = 0; declare t8 numeric(18,2) = 0; declare t9 numeric(18,2) = 0;
+  declare t10 numeric(18,2) = 0; declare t11 numeric(18,2) = 0; declare t12 numeric(18,2) = 0;
+begin
+  if (p1 is null or p1 < 1 or p1 > 9999) then
+    exit;
+  -- A range on the bare column, not EXTRACT(YEAR ...), so that the date index is used.
+  d1 = cast(lpad(p1, 4, '0') || '-01-01' as date);
+  d2 = cast(lpad(p1, 4, '0') || '-12-31' as date);
+  for select
+        cast(coalesce(s.ekip_basi, '') as varchar(100) character set win1254) collate pxw_turk,
+        coalesce(sum(iif(extract(month from s.tarih) = 1, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 2, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 3, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 4, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 5, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 6, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 7, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 8, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 9, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 10, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 11, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 12, s.prim, 0)), 0),
+        coalesce(sum(s.prim), 0)
+      from sefer s
+      where s.tarih >= :d1 and s.tarih <= :d2
+      group by 1
+      order by 1
+      into :ekip_basi, :ay1, :ay2, :ay3, :ay4, :ay5, :ay6, :ay7, :ay8, :ay9, :ay10, :ay11,
+           :ay12, :toplam
+  do
+  begin
+    t1 = t1 + ay1; t2 = t2 + ay2; t3 = t3 + ay3; t4 = t4 + ay4;
+    t5 = t5 + ay5; t6 = t6 + ay6; t7 = t7 + ay7; t8 = t8 + ay8;
+    t9 = t9 + ay9; t10 = t10 + ay10; t11 = t11 + ay11; t12 = t12 + ay12;
+    rows_out = rows_out + 1;
+    suspend;
+  end
+  if (rows_out > 0) then
+  begin
+    ekip_basi = '---PRIM TOPLAM---';
+    ay1 = t1; ay2 = t2; ay3 = t3; ay4 = t4; ay5 = t5; ay6 = t6;
+    ay7 = t7; ay8 = t8; ay9 = t9; ay10 = t10; ay11 = t11; ay12 = t12;
+    toplam = t1 + t2 + t3 + t4 + t5 + t6 + t7 + t8 + t9 + t10 + t11 + t12;
+    suspend;
+  end
+end^
+
+create or alter procedure sp_aylik2 (p1 integer)
+returns (
+  ekip_basi varchar(100) character set win1254 collate pxw_turk,
+  ay1 integer, ay2 integer, ay3 integer, ay4 integer, ay5 integer, ay6 integer,
+  ay7 integer, ay8 integer, ay9 integer, ay10 integer, ay11 integer, ay12 integer,
+  toplam integer)
+as
+  declare d1 date;
+  declare d2 date;
+  declare rows_out integer = 0;
+  declare t1 integer = 0; declare t2 integer = 0; declare t3 integer = 0;
+  declare t4 integer = 0; declare t5 integer = 0; declare t6 integer = 0;
+  declare t7 integer = 0; declare t8 integer = 0; declare t9 integer = 0;
+  declare t10 integer = 0; declare t11 integer = 0; declare t12 integer = 0;
+begin
+  if (p1 is null or p1 < 1 or p1 > 9999) then
+    exit;
+  d1 = cast(lpad(p1, 4, '0') || '-01-01' as date);
+  d2 = cast(lpad(p1, 4, '0') || '-12-31' as date);
+  for select
+        cast(coalesce(s.ekip_basi, '') as varchar(100) character set win1254) collate pxw_turk,
+        sum(iif(extract(month from s.tarih) = 1, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 2, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 3, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 4, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 5, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 6, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 7, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 8, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 9, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 10, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 11, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 12, 1, 0)),
+        count(*)
+      from sefer s
+      where s.tarih >= :d1 and s.tarih <= :d2
+      group by 1
+      order by 1
+      into :ekip_basi, :ay1, :ay2, :ay3, :ay4, :ay5, :ay6, :ay7, :ay8, :ay9, :ay10, :ay11,
+           :ay12, :toplam
+  do
+  begin
+    t1 = t1 + ay1; t2 = t2 + ay2; t3 = t3 + ay3; t4 = t4 + ay4;
+    t5 = t5 + ay5; t6 = t6 + ay6; t7 = t7 + ay7; t8 = t8 + ay8;
+    t9 = t9 + ay9; t10 = t10 + ay10; t11 = t11 + ay11; t12 = t12 + ay12;
+    rows_out = rows_out + 1;
+    suspend;
+  end
+  if (rows_out > 0) then
+  begin
+    ekip_basi = '---SEFER TOPLAM---';
+    ay1 = t1; ay2 = t2; ay3 = t3; ay4 = t4; ay5 = t5; ay6 = t6;
+    ay7 = t7; ay8 = t8; ay9 = t9; ay10 = t10; ay11 = t11; ay12 = t12;
+    toplam = t1 + t2 + t3 + t4 + t5 + t6 + t7 + t8 + t9 + t10 + t11 + t12;
+    suspend;
+  end
+end^
+
+set term ; ^
+
+commit;
