@@ -1,0 +1,119 @@
+#include "data/secrets.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <qt6keychain/keychain.h>
+
+#include <atomic>
+
+namespace secrets {
+
+namespace {
+
+const QString service = QStringLiteral("Kalvora");
+constexpr int timeoutMs = 5000;
+
+// The keychain runs its jobs one after another: once one hangs (a store waiting for a
+// password prompt nobody answers), every later job would wait behind it too.
+std::atomic<bool> storeHangs{false};
+
+QString keyOf(Entry entry)
+{
+    switch (entry) {
+    case Entry::DatabasePassword:
+        return QStringLiteral("DatabasePassword");
+    case Entry::LoginPassword:
+        return QStringLiteral("LoginPassword");
+    }
+    return QString();
+}
+
+// Starts the job and waits for it; false when it did not finish in time. A job that timed
+// out is left to delete itself should it ever finish.
+bool run(QKeychain::Job *job)
+{
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    job->start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!finished) {
+        storeHangs = true;
+        QObject::disconnect(job, nullptr, &loop, nullptr);
+        job->setAutoDelete(true);
+    }
+    return finished;
+}
+
+bool usable()
+{
+    return QCoreApplication::instance() && !storeHangs;
+}
+
+} // namespace
+
+std::optional<QString> read(Entry entry)
+{
+    if (!usable())
+        return std::nullopt;
+    auto *job = new QKeychain::ReadPasswordJob(service);
+    job->setKey(keyOf(entry));
+    if (!run(job))
+        return std::nullopt;
+    std::optional<QString> result;
+    if (job->error() == QKeychain::NoError)
+        result = job->textData();
+    delete job;
+    return result;
+}
+
+bool write(Entry entry, const QString &value)
+{
+    if (!usable())
+        return false;
+    auto *job = new QKeychain::WritePasswordJob(service);
+    job->setKey(keyOf(entry));
+    job->setTextData(value);
+    if (!run(job))
+        return false;
+    const bool ok = job->error() == QKeychain::NoError;
+    delete job;
+    return ok;
+}
+
+bool remove(Entry entry)
+{
+    if (!usable())
+        return false;
+    auto *job = new QKeychain::DeletePasswordJob(service);
+    job->setKey(keyOf(entry));
+    if (!run(job))
+        return false;
+    const bool ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
+    delete job;
+    return ok;
+}
+
+bool available()
+{
+    if (!usable())
+        return false;
+    auto *job = new QKeychain::ReadPasswordJob(service);
+    job->setKey(QStringLiteral("AvailabilityProbe"));
+    if (!run(job))
+        return false;
+    const bool ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
+    delete job;
+    return ok;
+}
+
+} // namespace secrets
