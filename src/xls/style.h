@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace xls {
+
+inline constexpr auto DateFormat = "dd.mm.yyyy";
+inline constexpr auto TimeFormat = "hh:mm";
+inline constexpr auto DateTimeFormat = "dd.mm.yyyy hh:mm";
+
+// How a cell looks: an Excel number format code (empty for General) and the font weight.
+struct Style
+{
+    QString numberFormat = {};
+    bool bold = false;
+
+    bool operator==(const Style &) const = default;
+};
+
+// A style registered with a workbook (Workbook::style). A default-constructed StyleId means
+// "the natural style of the value": General for text and numbers, the date, time or
+// date-and-time format for those values.
+class StyleId
+{
+public:
+    constexpr StyleId() = default;
+
+    constexpr bool isNatural() const { return m_xf == 0; }
+    constexpr bool operator==(const StyleId &) const = default;
+
+private:
+    friend class Workbook;
+    friend class Sheet;
+    constexpr explicit StyleId(quint16 xf) : m_xf(xf) {}
+
+    quint16 m_xf = 0; // index of the cell's XF record; 0 is a style XF, never a cell's
+};
+
+} // namespace xls
