@@ -1,5 +1,5 @@
 -- The company database: the companies of the installation (each names its own data
--- database in DATA_YOL) and the program's users. Users draw their keys from
+-- database in DATA_YOL) and the users of the program. Users draw their keys from
 -- GEN_FIRMA_TANIM_ID as well.
 
 create table firma_tanim (

@@ -1,4 +1,4 @@
--- A company's data database: trips, the lookup lists that feed the trip form, the
+-- The data database of one company: trips, the lookup lists that feed the trip form, the
 -- settings row and the report procedures. Also the empty template Bos_Data/DATA.FDB.
 --
 -- Text columns name their character set and collation explicitly so that a database
@@ -57,8 +57,8 @@ create generator gen_tanimlar_id;
 
 commit;
 
--- IX_SEFER_TARIH serves the trip list's date range and every report; the others serve the
--- lookup windows' "is this value still used by a trip" checks.
+-- IX_SEFER_TARIH serves the date range of the trip list and every report; the others serve
+-- the checks of the lookup windows whether a value is still used by a trip.
 create index ix_sefer_tarih     on sefer (tarih);
 create index ix_sefer_cinsi     on sefer (cinsi);
 create index ix_sefer_semt      on sefer (semt);
@@ -72,10 +72,10 @@ create index ix_sefer_ekip_basi on sefer (ekip_basi);
 commit;
 
 -- Report procedures. Each makes one grouped pass over the trips in the date range, which
--- IX_SEFER_TARIH finds. Missing text becomes empty text so that NULL and '' fall into one
+-- IX_SEFER_TARIH finds. Missing text becomes empty text so that NULL and empty fall into one
 -- group and callers never have to tell them apart. Trips without a date belong to no range.
 
-set term ^ ;
+SET TERM ^ ;
 
 create or alter procedure sp_faaliyet (p1 date, p2 date)
 returns (
@@ -266,6 +266,6 @@ begin
   end
 end^
 
-set term ; ^
+SET TERM ; ^
 
 commit;

@@ -1,11 +1,11 @@
 -- Brings a company database made by an older program up to the current one. Safe to run
 -- any number of times, and on a new database.
 
-set term ^ ;
+SET TERM ^ ;
 
 -- Old databases kept short plain-text passwords in SIFRE (e.g. VARCHAR(20), often in
 -- charset NONE); the hashed form needs 97 characters. Only the width changes: Firebird may
--- refuse to change a column's character set in place, so the current one is named again.
+-- refuse to change the character set of a column in place, so the current one is named again.
 execute block
 as
   declare chars integer;
@@ -29,6 +29,6 @@ begin
   end
 end^
 
-set term ; ^
+SET TERM ; ^
 
 commit;

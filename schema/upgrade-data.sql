@@ -1,7 +1,7 @@
 -- Brings a data database made by an older program up to the current one: adds the indexes
 -- and report procedures it lacks. Safe to run any number of times, and on a new database.
 
-set term ^ ;
+SET TERM ^ ;
 
 -- An index is only added when no active index on SEFER already starts with that column, so
 -- an old database that indexed a column under another name does not get a second copy.
@@ -44,15 +44,15 @@ begin
   end
 end^
 
-set term ; ^
+SET TERM ; ^
 
 commit;
 
 -- Report procedures. Each makes one grouped pass over the trips in the date range, which
--- IX_SEFER_TARIH finds. Missing text becomes empty text so that NULL and '' fall into one
+-- IX_SEFER_TARIH finds. Missing text becomes empty text so that NULL and empty fall into one
 -- group and callers never have to tell them apart. Trips without a date belong to no range.
 
-set term ^ ;
+SET TERM ^ ;
 
 create or alter procedure sp_faaliyet (p1 date, p2 date)
 returns (
@@ -243,6 +243,6 @@ begin
   end
 end^
 
-set term ; ^
+SET TERM ; ^
 
 commit;
