@@ -1,0 +1,539 @@
+#include "setup/setup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QStringEncoder>
+
+#include <SimpleIni.h>
+#include <firebird/Interface.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/passwords.h"
+#include "data/secrets.h"
+#include "setup/trips.h"
+
+namespace setup {
+
+Error::Error(const QString &what, const QString &reason)
+    : std::runtime_error((what + QStringLiteral(": ") + reason).toStdString()),
+      m_what(what), m_reason(reason)
+{
+}
+
+QString Error::message() const
+{
+    return (m_what + QStringLiteral(": ") + m_reason).simplified();
+}
+
+namespace {
+
+const QString companyFileName = QStringLiteral("FIRMA.FDB");
+const QString templateFolderName = QStringLiteral("Bos_Data");
+const QString templateFileName = QStringLiteral("DATA.FDB");
+
+// Runs one step, turning the database layer's and the system's errors into "what: reason".
+template<class F>
+auto attempt(const QString &what, F &&f)
+{
+    try {
+        return f();
+    } catch (const Error &) {
+        throw;
+    } catch (const fb::Error &e) {
+        throw Error(what, e.message().simplified());
+    } catch (const std::exception &e) {
+        throw Error(what, QString::fromLocal8Bit(e.what()).simplified());
+    }
+}
+
+QString join(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + name;
+}
+
+// A server's file is known to exist when it can be attached.
+bool databaseExists(const QString &file, const fb::Credentials &credentials)
+{
+    if (!isServerPath(file))
+        return QFileInfo::exists(file);
+    fb::Connection c;
+    c.setCredentials(credentials);
+    try {
+        c.open(file);
+    } catch (const fb::Error &) {
+        return false;
+    }
+    c.close();
+    return true;
+}
+
+// Drops a database through the engine that made it: the only way to remove a file a server
+// owns. Errors are swallowed; this only tidies up after a failure.
+void dropDatabase(const QString &file, const fb::Credentials &credentials)
+{
+    using namespace Firebird;
+    IMaster *master = fb_get_master_interface();
+    IStatus *status = master->getStatus();
+    CheckStatusWrapper st(status);
+    IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    if (!(st.getState() & IStatus::STATE_ERRORS)) {
+        if (credentials.user)
+            dpb->insertString(&st, isc_dpb_user_name, credentials.user->toUtf8().constData());
+        if (credentials.password)
+            dpb->insertString(&st, isc_dpb_password, credentials.password->toUtf8().constData());
+        IProvider *provider = master->getDispatcher();
+        IAttachment *att = provider->attachDatabase(&st, QFile::encodeName(file).constData(),
+                                                    dpb->getBufferLength(&st),
+                                                    dpb->getBuffer(&st));
+        if (att && !(st.getState() & IStatus::STATE_ERRORS)) {
+            att->dropDatabase(&st);
+            if (st.getState() & IStatus::STATE_ERRORS)
+                att->release();
+        }
+        provider->release();
+        dpb->dispose();
+    }
+    status->dispose();
+}
+
+void writeDatabaseSettings(const QString &path, const QString &dbFolder)
+{
+    CSimpleIniA ini;
+    ini.SetUnicode(false);
+    ini.SetSpaces(false);
+    QStringEncoder encoder("windows-1254");
+    const QByteArray folder = encoder.encode(dbFolder);
+    if (encoder.hasError())
+        throw Error(path, QStringLiteral("the database folder cannot be written in Windows-1254"));
+    if (ini.SetValue("DB_YOL", "Veri Tabani Yol", folder.constData()) < 0)
+        throw Error(path, QStringLiteral("cannot build the settings"));
+    std::string lf;
+    if (ini.Save(lf, false) < 0)
+        throw Error(path, QStringLiteral("cannot build the settings"));
+    QByteArray crlf;
+    for (char c : lf) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(crlf) != crlf.size() || !file.commit())
+        throw Error(path, file.errorString());
+}
+
+// What one run of init made, removed again in reverse order when a later step fails.
+class Undo
+{
+public:
+    explicit Undo(const fb::Credentials &credentials) : m_credentials(credentials) {}
+    ~Undo()
+    {
+        if (m_armed)
+            run();
+    }
+    void database(const QString &file) { m_steps.push_back({Kind::Database, file}); }
+    void file(const QString &path) { m_steps.push_back({Kind::File, path}); }
+    // Creates the folder and its missing parents, remembering each one made.
+    void mkpath(const QString &folder)
+    {
+        QStringList missing;
+        for (QString f = QDir::cleanPath(QDir(folder).absolutePath()); !QFileInfo::exists(f);
+             f = QFileInfo(f).path()) {
+            missing.prepend(f);
+            if (f == QFileInfo(f).path())
+                break;
+        }
+        for (const QString &f : std::as_const(missing)) {
+            if (!QDir().mkdir(f))
+                throw Error(f, QStringLiteral("cannot create the folder"));
+            m_steps.push_back({Kind::Folder, f});
+        }
+    }
+    void release() { m_armed = false; }
+
+private:
+    enum class Kind { Database, File, Folder };
+    struct Step
+    {
+        Kind kind;
+        QString path;
+    };
+    void run()
+    {
+        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it) {
+            switch (it->kind) {
+            case Kind::Database:
+                if (isServerPath(it->path))
+                    dropDatabase(it->path, m_credentials);
+                else
+                    QFile::remove(it->path);
+                break;
+            case Kind::File:
+                QFile::remove(it->path);
+                break;
+            case Kind::Folder:
+                QDir().rmdir(it->path);
+                break;
+            }
+        }
+    }
+
+    fb::Credentials m_credentials;
+    std::vector<Step> m_steps;
+    bool m_armed = true;
+};
+
+void requireText(const QString &value, const QString &what, int maxLength)
+{
+    if (value.trimmed().isEmpty())
+        throw Error(what, QStringLiteral("must not be empty"));
+    if (value.size() > maxLength)
+        throw Error(what, QStringLiteral("longer than %1 characters").arg(maxLength));
+}
+
+int nextId(fb::Connection *c, fb::Transaction *t, const QString &generator)
+{
+    fb::Statement s(c, QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(generator));
+    s.openCursor(t);
+    if (!s.fetch())
+        throw fb::Error(generator + QStringLiteral(" returned no value"));
+    const int id = s.value(0).toInt();
+    s.closeCursor();
+    return id;
+}
+
+} // namespace
+
+QString schemaDir()
+{
+    const QString env = qEnvironmentVariable("KALVORA_SCHEMA_DIR");
+    if (!env.isEmpty())
+        return env;
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/schema");
+        if (QFileInfo::exists(beside + QStringLiteral("/company.sql")))
+            return beside;
+    }
+    return QStringLiteral(KALVORA_SCHEMA_DIR_DEFAULT);
+}
+
+QString schemaScript(const QString &name)
+{
+    const QString path = join(schemaDir(), name);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(path, f.errorString());
+    return QString::fromUtf8(f.readAll());
+}
+
+bool isServerPath(const QString &path)
+{
+    // Two or more characters before the colon, so that "C:\..." stays a local path.
+    static const QRegularExpression server(QStringLiteral("^[^/\\\\:]{2,}(/[^/\\\\:]+)?:"));
+    return server.match(path).hasMatch();
+}
+
+QString normalizedFolder(const QString &folder)
+{
+    QString f = folder.trimmed();
+    while (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\')))
+           && !f.endsWith(QStringLiteral(":/")))
+        f.chop(1);
+    return f;
+}
+
+static void createDatabase(const QString &file, const QString &script,
+                           const fb::Credentials &credentials,
+                           const std::function<void()> &created = {})
+{
+    const QString text = schemaScript(script);
+    attempt(file, [&] {
+        fb::Connection c;
+        c.setCredentials(credentials);
+        c.create(file);
+        if (created)
+            created();
+        c.runScript(text);
+        c.close();
+    });
+}
+
+void createCompanyDatabase(const QString &file, const fb::Credentials &credentials)
+{
+    createDatabase(file, QStringLiteral("company.sql"), credentials);
+}
+
+void createDataDatabase(const QString &file, const fb::Credentials &credentials)
+{
+    createDatabase(file, QStringLiteral("data.sql"), credentials);
+}
+
+fb::Credentials defaultCredentials(const QString &user)
+{
+    fb::Credentials c;
+    c.user = user.isEmpty() ? QStringLiteral("SYSDBA") : user;
+    if (std::optional<QString> stored = secrets::read(secrets::Entry::DatabasePassword))
+        c.password = *stored;
+    return c;
+}
+
+QString dataDatabaseName(const QDateTime &when, const std::function<bool(const QString &)> &taken)
+{
+    QDateTime t = when;
+    // A day's worth of seconds: a folder that full is broken, not busy.
+    for (int i = 0; i < 86400; ++i, t = t.addSecs(1)) {
+        const QString name = t.toString(QStringLiteral("yyyy_HH_mm_ss"));
+        if (!taken(name))
+            return name;
+    }
+    throw Error(QStringLiteral("data database name"), QStringLiteral("no free name left"));
+}
+
+QString dataDatabaseFile(const QString &dbFolder, const QString &dataName)
+{
+    const QString exact = join(normalizedFolder(dbFolder), dataName + QStringLiteral(".FDB"));
+    if (isServerPath(dbFolder) || QFileInfo::exists(exact))
+        return exact;
+    const QFileInfo wanted(exact);
+    const QDir dir = wanted.dir();
+    const QString base = wanted.completeBaseName();
+    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files)) {
+        if (fi.completeBaseName() == base
+            && fi.suffix().compare(QStringLiteral("fdb"), Qt::CaseInsensitive) == 0)
+            return fi.filePath();
+    }
+    return exact;
+}
+
+Installation init(const InitOptions &o)
+{
+    requireText(o.dbFolder, QStringLiteral("database folder"), 400);
+    requireText(o.companyCode, QStringLiteral("company code"), 20);
+    requireText(o.userName, QStringLiteral("user name"), 50);
+    if (o.password.isEmpty())
+        throw Error(QStringLiteral("password"), QStringLiteral("must not be empty"));
+    if (o.programDir.isEmpty())
+        throw Error(QStringLiteral("program folder"), QStringLiteral("must not be empty"));
+
+    Installation inst;
+    inst.dbFolder = normalizedFolder(o.dbFolder);
+    inst.programDir = QDir(o.programDir).absolutePath();
+    inst.settingsFile = inst.programDir + QStringLiteral("/Ayarlar/Db_Ayar.ini");
+    inst.companyDatabase = join(inst.dbFolder, companyFileName);
+    const QString templateFolder = join(inst.dbFolder, templateFolderName);
+    inst.templateDatabase = join(templateFolder, templateFileName);
+    const bool server = isServerPath(inst.dbFolder);
+
+    if (QFileInfo::exists(inst.settingsFile))
+        throw Error(inst.settingsFile,
+                    QStringLiteral("already exists; this program folder is already installed"));
+    if (databaseExists(inst.companyDatabase, o.credentials))
+        throw Error(inst.companyDatabase,
+                    QStringLiteral("already exists; this database folder is already installed"));
+
+    Undo undo(o.credentials);
+    if (!server) {
+        undo.mkpath(inst.dbFolder);
+        undo.mkpath(templateFolder);
+    }
+
+    createDatabase(inst.companyDatabase, QStringLiteral("company.sql"), o.credentials,
+                   [&] { undo.database(inst.companyDatabase); });
+    createDatabase(inst.templateDatabase, QStringLiteral("data.sql"), o.credentials,
+                   [&] { undo.database(inst.templateDatabase); });
+
+    auto taken = [&](const QString &name) {
+        const QString file = join(inst.dbFolder, name + QStringLiteral(".FDB"));
+        if (server)
+            return databaseExists(file, o.credentials);
+        return QFileInfo::exists(dataDatabaseFile(inst.dbFolder, name));
+    };
+    inst.dataName = dataDatabaseName(o.now, taken);
+    inst.dataDatabase = join(inst.dbFolder, inst.dataName + QStringLiteral(".FDB"));
+    if (server) {
+        // A server's files are out of reach: the copy of the template is made the way the
+        // template itself was.
+        createDatabase(inst.dataDatabase, QStringLiteral("data.sql"), o.credentials,
+                       [&] { undo.database(inst.dataDatabase); });
+    } else {
+        if (!QFile::copy(inst.templateDatabase, inst.dataDatabase))
+            throw Error(inst.dataDatabase,
+                        QStringLiteral("cannot copy %1").arg(inst.templateDatabase));
+        undo.file(inst.dataDatabase);
+    }
+
+    const QString hash = attempt(QStringLiteral("password"), [&] { return passwords::hash(o.password); });
+    attempt(inst.companyDatabase, [&] {
+        fb::Connection c;
+        c.setCredentials(o.credentials);
+        c.open(inst.companyDatabase);
+        fb::Transaction t(&c);
+        inst.companyId = nextId(&c, &t, QStringLiteral("gen_firma_tanim_id"));
+        fb::Statement company(&c, QStringLiteral(
+                                      "insert into firma_tanim (id, firma_kodu, unvani, data_yol) "
+                                      "values (:ID, :KOD, :KOD, :YOL)"));
+        company.setParameter(QStringLiteral("ID"), inst.companyId);
+        company.setParameter(QStringLiteral("KOD"), o.companyCode.trimmed());
+        company.setParameter(QStringLiteral("YOL"), inst.dataName);
+        company.execute(&t);
+        inst.userId = nextId(&c, &t, QStringLiteral("gen_firma_tanim_id"));
+        fb::Statement user(&c, QStringLiteral(
+                                   "insert into kullanici (id, kullanici_adi, sifre, ekle, sil, "
+                                   "degistir, incele, yonetici) values (:ID, :AD, :SIFRE, 'True', "
+                                   "'True', 'True', 'True', 'True')"));
+        user.setParameter(QStringLiteral("ID"), inst.userId);
+        user.setParameter(QStringLiteral("AD"), o.userName.trimmed());
+        user.setParameter(QStringLiteral("SIFRE"), hash);
+        user.execute(&t);
+        t.commit();
+        c.close();
+    });
+
+    undo.mkpath(QFileInfo(inst.settingsFile).path());
+    undo.file(inst.settingsFile);
+    writeDatabaseSettings(inst.settingsFile, inst.dbFolder);
+    undo.release();
+    return inst;
+}
+
+static void runUpgrade(const QString &file, const QString &script,
+                       const fb::Credentials &credentials)
+{
+    attempt(file, [&] {
+        fb::Connection c;
+        c.setCredentials(credentials);
+        c.open(file);
+        c.runScript(script);
+        c.close();
+    });
+}
+
+QStringList upgrade(const QString &dbFolder, const fb::Credentials &credentials)
+{
+    const QString folder = normalizedFolder(dbFolder);
+    const QString companyFile = join(folder, companyFileName);
+    const bool server = isServerPath(folder);
+    if (!server && !QFileInfo::exists(companyFile))
+        throw Error(companyFile, QStringLiteral("not found"));
+    const QString companyScript = schemaScript(QStringLiteral("upgrade-company.sql"));
+    const QString dataScript = schemaScript(QStringLiteral("upgrade-data.sql"));
+
+    QStringList done;
+    runUpgrade(companyFile, companyScript, credentials);
+    done << companyFile;
+
+    QStringList dataNames = attempt(companyFile, [&] {
+        QStringList names;
+        fb::Connection c;
+        c.setCredentials(credentials);
+        c.open(companyFile);
+        fb::Transaction t(&c);
+        fb::Statement s(&c, QStringLiteral("select trim(data_yol) from firma_tanim order by id"));
+        s.openCursor(&t);
+        while (s.fetch()) {
+            const QString name = s.value(0).toString();
+            if (!name.isEmpty())
+                names << name;
+        }
+        t.commit();
+        c.close();
+        return names;
+    });
+
+    QStringList files;
+    const QString templateFile = join(join(folder, templateFolderName), templateFileName);
+    if (server || QFileInfo::exists(templateFile))
+        files << templateFile;
+    QStringList missing;
+    for (const QString &name : std::as_const(dataNames)) {
+        const QString file = dataDatabaseFile(folder, name);
+        if (!server && !QFileInfo::exists(file))
+            missing << file;
+        else if (!files.contains(file))
+            files << file;
+    }
+    for (const QString &file : std::as_const(files)) {
+        runUpgrade(file, dataScript, credentials);
+        done << file;
+    }
+    if (!missing.isEmpty())
+        throw Error(missing.join(QStringLiteral(", ")),
+                    QStringLiteral("data database not found (the others were upgraded)"));
+    return done;
+}
+
+void demo(const QString &dbFolder, const QString &companyCode, qint64 trips,
+          const fb::Credentials &credentials)
+{
+    DemoOptions o;
+    o.trips = trips;
+    demo(dbFolder, companyCode, o, credentials);
+}
+
+void demo(const QString &dbFolder, const QString &companyCode, const DemoOptions &options,
+          const fb::Credentials &credentials)
+{
+    if (options.trips < 0)
+        throw Error(QStringLiteral("trips"), QStringLiteral("must not be negative"));
+    const QString folder = normalizedFolder(dbFolder);
+    const QString companyFile = join(folder, companyFileName);
+    if (!isServerPath(folder) && !QFileInfo::exists(companyFile))
+        throw Error(companyFile, QStringLiteral("not found"));
+    const QString dataName = attempt(companyFile, [&] {
+        fb::Connection c;
+        c.setCredentials(credentials);
+        c.open(companyFile);
+        fb::Transaction t(&c);
+        fb::Statement s(&c, QStringLiteral("select trim(data_yol) from firma_tanim "
+                                           "where firma_kodu = :KOD order by id"));
+        s.setParameter(QStringLiteral("KOD"), companyCode);
+        s.openCursor(&t);
+        const bool found = s.fetch();
+        const QString name = found ? s.value(0).toString() : QString();
+        s.closeCursor();
+        t.commit();
+        c.close();
+        if (!found)
+            throw Error(QStringLiteral("company %1").arg(companyCode),
+                        QStringLiteral("not found in %1").arg(companyFile));
+        if (name.isEmpty())
+            throw Error(QStringLiteral("company %1").arg(companyCode),
+                        QStringLiteral("has no data database (DATA_YOL is empty)"));
+        return name;
+    });
+    const QString dataFile = dataDatabaseFile(folder, dataName);
+    if (!isServerPath(folder) && !QFileInfo::exists(dataFile))
+        throw Error(dataFile, QStringLiteral("not found"));
+    attempt(dataFile, [&] {
+        fb::Connection c;
+        c.setCredentials(credentials);
+        c.open(dataFile);
+        storeLookups(&c, demoLookups());
+        TripGenerator generator(demoLookups(), options.seed, options.today);
+        storeTrips(&c, generator, options.trips, [&](qint64 done) {
+            if (options.progress)
+                options.progress(done, options.trips);
+        });
+        c.close();
+    });
+}
+
+void storeDatabasePassword(const QString &password)
+{
+    if (password.isEmpty())
+        throw Error(QStringLiteral("database password"), QStringLiteral("must not be empty"));
+    if (!secrets::write(secrets::Entry::DatabasePassword, password))
+        throw Error(QStringLiteral("secret store"),
+                    QStringLiteral("no usable secret store (Secret Service, e.g. gnome-keyring "
+                                   "or KWallet, unlocked in this session)"));
+}
+
+} // namespace setup

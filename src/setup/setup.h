@@ -1,0 +1,109 @@
+#pragma once
+// Creating, upgrading and filling installations: the work behind kalvora-setup, shared with
+// the test fixtures and the benchmarks so that all of them make databases the same way.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+#include "data/fb.h"
+
+namespace setup {
+
+// A failed step: what failed (a file, a step) and why, for "kalvora-setup: <what>: <reason>".
+class Error : public std::runtime_error
+{
+public:
+    Error(const QString &what, const QString &reason);
+    QString step() const { return m_what; }
+    QString reason() const { return m_reason; }
+    // "<what>: <reason>" on one line.
+    QString message() const;
+
+private:
+    QString m_what;
+    QString m_reason;
+};
+
+// KALVORA_SCHEMA_DIR, else "schema" beside the executable, else the source tree's folder.
+QString schemaDir();
+// The text of one schema script; throws Error when it cannot be read.
+QString schemaScript(const QString &name);
+
+// "host:/path" or "host/port:/path": files live on a Firebird server and are reached only
+// through it.
+bool isServerPath(const QString &path);
+// The folder as written in Db_Ayar.ini: no trailing separator.
+QString normalizedFolder(const QString &folder);
+
+// Creates the database file and runs company.sql / data.sql in it.
+void createCompanyDatabase(const QString &file, const fb::Credentials &credentials);
+void createDataDatabase(const QString &file, const fb::Credentials &credentials);
+
+// Setup's own database account: the given user, and the password from the secret store if
+// it holds one; otherwise no password, so that ISC_PASSWORD applies (embedded needs none).
+fb::Credentials defaultCredentials(const QString &user = QStringLiteral("SYSDBA"));
+
+struct InitOptions
+{
+    QString dbFolder;   // local path, or host:/path for a server
+    QString programDir; // Ayarlar/Db_Ayar.ini goes here
+    QString companyCode;
+    QString userName;
+    QString password;
+    fb::Credentials credentials;
+    // When the company's data database is named; tests pin it.
+    QDateTime now = QDateTime::currentDateTime();
+};
+
+struct Installation
+{
+    QString dbFolder;
+    QString programDir;
+    QString settingsFile;     // <program dir>/Ayarlar/Db_Ayar.ini
+    QString companyDatabase;  // <folder>/FIRMA.FDB
+    QString templateDatabase; // <folder>/Bos_Data/DATA.FDB
+    QString dataName;         // FIRMA_TANIM.DATA_YOL
+    QString dataDatabase;     // <folder>/<DATA_YOL>.FDB
+    int companyId = 0;
+    int userId = 0;
+};
+
+// Makes a new installation; refuses an existing one and removes whatever it made when a
+// step fails.
+Installation init(const InitOptions &options);
+
+// The name a new data database gets: "YYYY_HH_MM_SS" of `when`, advanced second by second
+// past names for which `taken` answers true.
+QString dataDatabaseName(const QDateTime &when, const std::function<bool(const QString &)> &taken);
+
+// The file of a data database named in FIRMA_TANIM.DATA_YOL. In a local folder an existing
+// file whose extension differs only in case is accepted.
+QString dataDatabaseFile(const QString &dbFolder, const QString &dataName);
+
+// Applies the upgrade scripts to FIRMA.FDB, the template and every data database of the
+// installation; returns the files upgraded.
+QStringList upgrade(const QString &dbFolder, const fb::Credentials &credentials);
+
+struct DemoOptions
+{
+    qint64 trips = 2000;
+    quint64 seed = 1;
+    QDate today = QDate::currentDate();
+    // Called now and then with the number of trips stored so far.
+    std::function<void(qint64 done, qint64 total)> progress;
+};
+
+// Fills the company's data database with lookup values and generated trips.
+void demo(const QString &dbFolder, const QString &companyCode, qint64 trips,
+          const fb::Credentials &credentials);
+void demo(const QString &dbFolder, const QString &companyCode, const DemoOptions &options,
+          const fb::Credentials &credentials);
+
+// Stores the password of the database account in the platform's secret store.
+void storeDatabasePassword(const QString &password);
+
+} // namespace setup
