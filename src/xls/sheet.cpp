@@ -49,11 +49,7 @@ Sheet::~Sheet() = default;
 
 void Sheet::setColumnWidth(int column, int pixels)
 {
-    if (column < 0 || column >= MaxColumns)
-        throw Error(QStringLiteral("Excel 97-2003 sayfasında en fazla %L1 sütun olabilir; "
-                                   "%L2. sütun yazılamaz")
-                        .arg(MaxColumns)
-                        .arg(column + 1));
+    checkPlace(0, column);
     // Excel measures columns in 1/256 of the width of a digit, 7 pixels in Arial 10.
     const long units = std::lround(std::max(pixels, 0) * 256.0 / 7.0);
     m_widths[column] = quint16(std::min<long>(units, 255 * 256));
@@ -64,15 +60,15 @@ void Sheet::freezeRows(int rows) { m_frozenRows = std::clamp(rows, 0, MaxRows - 
 void Sheet::checkPlace(int row, int column) const
 {
     if (column < 0 || column >= MaxColumns)
-        throw Error(QStringLiteral("Excel 97-2003 sayfasında en fazla %L1 sütun olabilir; "
-                                   "%L2. sütun yazılamaz")
-                        .arg(MaxColumns)
-                        .arg(column + 1));
+        throw Error(QStringLiteral("Excel 97-2003 sayfasında en fazla %1 sütun olabilir; "
+                                   "%2. sütun yazılamaz")
+                        .arg(number(MaxColumns))
+                        .arg(number(column + 1)));
     if (row < 0 || row >= MaxRows)
-        throw Error(QStringLiteral("Excel 97-2003 sayfasında en fazla %L1 satır olabilir; "
-                                   "%L2. satır yazılamaz")
-                        .arg(MaxRows)
-                        .arg(row + 1));
+        throw Error(QStringLiteral("Excel 97-2003 sayfasında en fazla %1 satır olabilir; "
+                                   "%2. satır yazılamaz")
+                        .arg(number(MaxRows))
+                        .arg(number(row + 1)));
 }
 
 quint16 Sheet::xfFor(StyleId style, StyleId natural) const
@@ -112,11 +108,11 @@ void Sheet::writeText(int row, int column, const QString &text, StyleId style)
 {
     checkPlace(row, column);
     if (text.size() > MaxTextLength)
-        throw Error(QStringLiteral("Excel 97-2003 hücresinde en fazla %L1 karakter olabilir; "
-                                   "%2 hücresindeki metin %L3 karakter")
-                        .arg(MaxTextLength)
+        throw Error(QStringLiteral("Excel 97-2003 hücresinde en fazla %1 karakter olabilir; "
+                                   "%2 hücresindeki metin %3 karakter")
+                        .arg(number(MaxTextLength))
                         .arg(rowColumnText(row, column))
-                        .arg(text.size()));
+                        .arg(number(text.size())));
     const quint16 xf = xfFor(style, StyleId(Workbook::GeneralXf));
     if (text.isEmpty()) {
         putCell(biff::Blank, row, column, xf, nullptr, 0);

@@ -10,10 +10,10 @@ TableWriter::TableWriter(Workbook &book, const QString &sheetName, const QList<C
     : m_book(book), m_name(sheetName), m_columns(columns)
 {
     if (columns.size() > MaxColumns)
-        throw Error(QStringLiteral("Excel 97-2003 sayfasında en fazla %L1 sütun olabilir; "
-                                   "aktarılacak sütun sayısı %L2")
-                        .arg(MaxColumns)
-                        .arg(columns.size()));
+        throw Error(QStringLiteral("Excel 97-2003 sayfasında en fazla %1 sütun olabilir; "
+                                   "aktarılacak sütun sayısı %2")
+                        .arg(number(MaxColumns))
+                        .arg(number(columns.size())));
     startSheet();
 }
 
@@ -40,9 +40,9 @@ void TableWriter::checkWidth(const QList<Cell> &cells) const
     if (m_finished)
         throw Error(QStringLiteral("Tablo tamamlandıktan sonra satır eklenemez"));
     if (cells.size() > m_columns.size())
-        throw Error(QStringLiteral("Satırda %L1 hücre var, tabloda %L2 sütun")
-                        .arg(cells.size())
-                        .arg(m_columns.size()));
+        throw Error(QStringLiteral("Satırda %1 hücre var, tabloda %2 sütun")
+                        .arg(number(cells.size()))
+                        .arg(number(m_columns.size())));
 }
 
 void TableWriter::addRow(const QList<Cell> &cells)
