@@ -19,12 +19,12 @@ function(kalvora_folder_library name)
   set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
-# A test executable run by ctest. GUI tests get the offscreen platform; every test knows
+# A test executable run by ctest (fixtures: add kalvora_testsupport to LIBS). GUI tests get the offscreen platform; every test knows
 # where the schema scripts are.
 function(kalvora_test name)
   cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} kalvora_testsupport)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
   set(env "KALVORA_SCHEMA_DIR=${KALVORA_SCHEMA_DIR}")
   if(A_GUI)

@@ -1,0 +1,842 @@
+#include "dataset.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <ibase.h>
+
+#include <cmath>
+#include <cstring>
+
+// Rows are kept as packed bytes in large chunks: a null bitmap, the fixed-size values as the
+// server sent them, then each text as a length and its Windows-1254 bytes. Values are decoded
+// only when asked for, so a million trips cost little more than their text.
+class RowStore
+{
+public:
+    struct Slot
+    {
+        int rawType;
+        int scale;       // decimal digits of scaled integers
+        int fixedOffset; // -1 for variable-size (text) fields
+        int fixedSize;
+        int varIndex;
+    };
+
+    explicit RowStore(const std::vector<Slot> &fieldSlots) : m_slots(fieldSlots)
+    {
+        m_nullBytes = int((fieldSlots.size() + 7) / 8);
+        for (const Slot &s : fieldSlots)
+            if (s.fixedOffset >= 0)
+                m_fixedBytes = std::max(m_fixedBytes, s.fixedOffset + s.fixedSize);
+    }
+
+    static std::vector<Slot> layoutFor(const fb::Statement &st)
+    {
+        std::vector<Slot> fieldSlots;
+        int offset = 0, var = 0;
+        for (int i = 0; i < int(st.fields().size()); ++i) {
+            Slot s{st.rawType(i), st.fields()[size_t(i)].scale, -1, 0, -1};
+            switch (s.rawType) {
+            case SQL_SHORT: s.fixedSize = 2; break;
+            case SQL_LONG: case SQL_FLOAT: case SQL_TYPE_DATE: case SQL_TYPE_TIME: s.fixedSize = 4; break;
+            case SQL_INT64: case SQL_DOUBLE: case SQL_D_FLOAT: case SQL_TIMESTAMP: s.fixedSize = 8; break;
+            case SQL_BOOLEAN: s.fixedSize = 1; break;
+            default: s.varIndex = var++; break;
+            }
+            if (s.fixedSize) {
+                s.fixedOffset = offset;
+                offset += s.fixedSize;
+            }
+            fieldSlots.push_back(s);
+        }
+        return fieldSlots;
+    }
+
+    quint64 encode(const fb::Statement &st)
+    {
+        m_scratch.clear();
+        m_scratch.resize(size_t(m_nullBytes + m_fixedBytes), 0);
+        for (int i = 0; i < int(m_slots.size()); ++i) {
+            const Slot &s = m_slots[size_t(i)];
+            if (st.isNull(i)) {
+                m_scratch[size_t(i / 8)] |= char(1 << (i % 8));
+                if (s.varIndex >= 0)
+                    appendVar(nullptr, 0);
+                continue;
+            }
+            unsigned len = 0;
+            const unsigned char *p = st.rawField(i, &len);
+            if (s.fixedOffset >= 0) {
+                std::memcpy(m_scratch.data() + m_nullBytes + s.fixedOffset, p, size_t(s.fixedSize));
+            } else if (s.rawType == SQL_VARYING) {
+                unsigned short n;
+                std::memcpy(&n, p, 2);
+                appendVar(reinterpret_cast<const char *>(p + 2), n);
+            } else if (s.rawType == SQL_TEXT) {
+                appendVar(reinterpret_cast<const char *>(p), len);
+            } else {
+                const QByteArray b = fb::text::encode(st.value(i).toString());
+                appendVar(b.constData(), unsigned(b.size()));
+            }
+        }
+        return store();
+    }
+
+    quint64 encode(const std::vector<QVariant> &values)
+    {
+        m_scratch.clear();
+        m_scratch.resize(size_t(m_nullBytes + m_fixedBytes), 0);
+        for (int i = 0; i < int(m_slots.size()); ++i) {
+            const Slot &s = m_slots[size_t(i)];
+            const QVariant &v = values[size_t(i)];
+            if (v.isNull()) {
+                m_scratch[size_t(i / 8)] |= char(1 << (i % 8));
+                if (s.varIndex >= 0)
+                    appendVar(nullptr, 0);
+                continue;
+            }
+            char *p = m_scratch.data() + m_nullBytes + std::max(0, s.fixedOffset);
+            const double scaleFactor = std::pow(10.0, s.scale);
+            switch (s.rawType) {
+            case SQL_SHORT: { const short x = short(s.scale ? std::llround(v.toDouble() * scaleFactor) : v.toLongLong()); std::memcpy(p, &x, 2); break; }
+            case SQL_LONG: { const int x = int(s.scale ? std::llround(v.toDouble() * scaleFactor) : v.toLongLong()); std::memcpy(p, &x, 4); break; }
+            case SQL_INT64: { const qint64 x = s.scale ? std::llround(v.toDouble() * scaleFactor) : v.toLongLong(); std::memcpy(p, &x, 8); break; }
+            case SQL_FLOAT: { const float x = v.toFloat(); std::memcpy(p, &x, 4); break; }
+            case SQL_DOUBLE: case SQL_D_FLOAT: { const double x = v.toDouble(); std::memcpy(p, &x, 8); break; }
+            case SQL_TYPE_DATE: {
+                const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+                const int x = fb::Statement::encodeDate(d);
+                std::memcpy(p, &x, 4);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                const QTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime();
+                const unsigned x = fb::Statement::encodeTime(t);
+                std::memcpy(p, &x, 4);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                const QDateTime dt = v.toDateTime();
+                const int d = fb::Statement::encodeDate(dt.date());
+                const unsigned t = fb::Statement::encodeTime(dt.time());
+                std::memcpy(p, &d, 4);
+                std::memcpy(p + 4, &t, 4);
+                break;
+            }
+            case SQL_BOOLEAN: *p = v.toBool() ? 1 : 0; break;
+            default: {
+                const QByteArray b = fb::text::encode(v.toString());
+                appendVar(b.constData(), unsigned(b.size()));
+                break;
+            }
+            }
+        }
+        return store();
+    }
+
+    QVariant decode(quint64 ref, int field) const
+    {
+        const char *row = at(ref);
+        if (row[field / 8] & (1 << (field % 8)))
+            return QVariant();
+        const Slot &s = m_slots[size_t(field)];
+        if (s.fixedOffset < 0) {
+            const char *p = row + m_nullBytes + m_fixedBytes;
+            unsigned len = 0;
+            for (int k = 0;; ++k) {
+                p = readLength(p, &len);
+                if (k == s.varIndex)
+                    return fb::text::decode(p, int(len));
+                p += len;
+            }
+        }
+        const char *p = row + m_nullBytes + s.fixedOffset;
+        const double div = std::pow(10.0, s.scale);
+        switch (s.rawType) {
+        case SQL_SHORT: { short x; std::memcpy(&x, p, 2); return s.scale ? QVariant(x / div) : QVariant(qlonglong(x)); }
+        case SQL_LONG: { int x; std::memcpy(&x, p, 4); return s.scale ? QVariant(x / div) : QVariant(qlonglong(x)); }
+        case SQL_INT64: { qint64 x; std::memcpy(&x, p, 8); return s.scale ? QVariant(double(x) / div) : QVariant(qlonglong(x)); }
+        case SQL_FLOAT: { float x; std::memcpy(&x, p, 4); return double(x); }
+        case SQL_DOUBLE: case SQL_D_FLOAT: { double x; std::memcpy(&x, p, 8); return x; }
+        case SQL_TYPE_DATE: { int x; std::memcpy(&x, p, 4); return fb::Statement::decodeDate(x); }
+        case SQL_TYPE_TIME: { unsigned x; std::memcpy(&x, p, 4); return fb::Statement::decodeTime(x); }
+        case SQL_TIMESTAMP: {
+            int d; unsigned t;
+            std::memcpy(&d, p, 4);
+            std::memcpy(&t, p + 4, 4);
+            return QDateTime(fb::Statement::decodeDate(d), fb::Statement::decodeTime(t));
+        }
+        case SQL_BOOLEAN: return bool(*p);
+        }
+        return QVariant();
+    }
+
+    // The key as an integer without building a QVariant (fetch loop, skip checks).
+    qint64 integerAt(quint64 ref, int field) const
+    {
+        const char *row = at(ref);
+        if (row[field / 8] & (1 << (field % 8)))
+            return 0;
+        const Slot &s = m_slots[size_t(field)];
+        const char *p = row + m_nullBytes + s.fixedOffset;
+        switch (s.rawType) {
+        case SQL_SHORT: { short x; std::memcpy(&x, p, 2); return x; }
+        case SQL_LONG: { int x; std::memcpy(&x, p, 4); return x; }
+        case SQL_INT64: { qint64 x; std::memcpy(&x, p, 8); return x; }
+        }
+        return decode(ref, field).toLongLong();
+    }
+
+    qint64 bytes() const { return qint64(m_chunks.size()) * ChunkSize; }
+
+private:
+    static constexpr size_t ChunkSize = size_t(1) << 20;
+
+    void appendVar(const char *data, unsigned len)
+    {
+        // Lengths below 128 take one byte.
+        if (len < 0x80) {
+            m_scratch.push_back(char(len));
+        } else {
+            m_scratch.push_back(char(0x80 | (len & 0x7f)));
+            unsigned rest = len >> 7;
+            while (rest >= 0x80) {
+                m_scratch.push_back(char(0x80 | (rest & 0x7f)));
+                rest >>= 7;
+            }
+            m_scratch.push_back(char(rest));
+        }
+        m_scratch.insert(m_scratch.end(), data, data + len);
+    }
+
+    static const char *readLength(const char *p, unsigned *len)
+    {
+        unsigned v = 0;
+        int shift = 0;
+        for (;;) {
+            const unsigned char b = static_cast<unsigned char>(*p++);
+            v |= unsigned(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                break;
+            shift += 7;
+        }
+        *len = v;
+        return p;
+    }
+
+    quint64 store()
+    {
+        const size_t n = m_scratch.size();
+        if (m_chunks.empty() || m_used + n > m_chunkSizes.back()) {
+            const size_t size = std::max(ChunkSize, n);
+            m_chunks.emplace_back(new char[size]);
+            m_chunkSizes.push_back(size);
+            m_used = 0;
+        }
+        std::memcpy(m_chunks.back().get() + m_used, m_scratch.data(), n);
+        const quint64 ref = (quint64(m_chunks.size() - 1) << 32) | quint64(m_used);
+        m_used += n;
+        return ref;
+    }
+
+    const char *at(quint64 ref) const { return m_chunks[size_t(ref >> 32)].get() + (ref & 0xffffffffu); }
+
+    std::vector<Slot> m_slots;
+    int m_nullBytes = 0;
+    int m_fixedBytes = 0;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::vector<size_t> m_chunkSizes;
+    size_t m_used = 0;
+    std::vector<char> m_scratch;
+
+public:
+    std::vector<quint64> rows;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+Dataset::Dataset(const QString &name, QObject *parent) : DataRecord(parent)
+{
+    setObjectName(name);
+}
+
+Dataset::~Dataset()
+{
+    releaseAll();
+}
+
+void Dataset::releaseAll()
+{
+    m_select.reset();
+    m_insert.reset();
+    m_update.reset();
+    m_delete.reset();
+    m_refresh.reset();
+    m_gen.reset();
+}
+
+void Dataset::setTransaction(fb::Transaction *t)
+{
+    m_transaction = t;
+    connect(t->connection(), &fb::Connection::aboutToClose, this, [this] {
+        close();
+        releaseAll();
+    });
+}
+
+void Dataset::setSelectSql(const QString &sql)
+{
+    m_selectSql = sql;
+    m_params.clear();
+    m_select.reset();
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    m_orderedSelect = orderBy.match(sql).hasMatch();
+}
+
+void Dataset::setParam(const QString &name, const QVariant &value)
+{
+    m_params.insert(name.toUpper(), value);
+}
+
+void Dataset::resetStatements()
+{
+    m_insert.reset();
+    m_update.reset();
+    m_delete.reset();
+    m_refresh.reset();
+}
+
+fb::Statement &Dataset::statement(std::unique_ptr<fb::Statement> &slot, const QString &sql,
+                                  const char *what)
+{
+    if (!slot) {
+        if (sql.isEmpty())
+            throw fb::Error(QStringLiteral("%1: %2 cümlesi tanımlı değil").arg(objectName(), QLatin1String(what)));
+        if (!m_transaction)
+            throw fb::Error(QStringLiteral("%1: işlem (transaction) atanmamış").arg(objectName()));
+        slot = std::make_unique<fb::Statement>(m_transaction->connection(), sql,
+                                               fb::Statement::Parameters::Named, m_transaction);
+    }
+    return *slot;
+}
+
+void Dataset::requireOpen() const
+{
+    if (m_state == DataState::Inactive)
+        throw fb::Error(QStringLiteral("%1: veri kümesi kapalı").arg(objectName()));
+}
+
+void Dataset::setState(DataState s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    if (!m_transaction)
+        throw fb::Error(QStringLiteral("%1: işlem (transaction) atanmamış").arg(objectName()));
+    m_transaction->ensureStarted();
+    emit aboutToReset();
+    try {
+        openCursor();
+        fetchRows(m_initialFetch, m_store->rows);
+    } catch (...) {
+        m_store.reset();
+        m_current = -1;
+        emit reset();
+        throw;
+    }
+    m_current = m_store->rows.empty() ? -1 : 0;
+    setState(DataState::Browse);
+    emit reset();
+    emit currentChanged();
+}
+
+void Dataset::openCursor()
+{
+    fb::Statement &sel = statement(m_select, m_selectSql, "select");
+    for (const QString &n : sel.parameterNames())
+        sel.setParameter(n, m_params.value(n));
+    sel.openCursor(m_transaction);
+    m_cursorEof = false;
+    if (m_fields.empty() || !m_store) {
+        m_fields = sel.fields();
+        m_fieldIndex.clear();
+        for (int i = 0; i < int(m_fields.size()); ++i)
+            if (!m_fieldIndex.contains(m_fields[size_t(i)].name))
+                m_fieldIndex.insert(m_fields[size_t(i)].name, i);
+        m_keyIndex = m_fieldIndex.value(m_keyField, -1);
+    }
+    m_store = std::make_unique<RowStore>(RowStore::layoutFor(sel));
+    m_skipKeys.clear();
+}
+
+// Fetches up to max rows into out; rows this dataset already holds are skipped.
+int Dataset::fetchRows(int max, std::vector<quint64> &out)
+{
+    if (m_cursorEof || !m_select)
+        return 0;
+    int n = 0;
+    while (n < max) {
+        if (!m_select->fetch()) {
+            m_cursorEof = true;
+            m_skipKeys.clear();
+            break;
+        }
+        if (!m_skipKeys.isEmpty() && m_keyIndex >= 0 && !m_select->isNull(m_keyIndex)) {
+            const qint64 k = m_select->value(m_keyIndex).toLongLong();
+            if (m_skipKeys.remove(k))
+                continue;
+        }
+        out.push_back(m_store->encode(*m_select));
+        ++n;
+    }
+    return n;
+}
+
+void Dataset::close()
+{
+    if (m_state == DataState::Inactive)
+        return;
+    emit aboutToReset();
+    if (m_select)
+        m_select->closeCursor();
+    m_store.reset();
+    m_buffer.clear();
+    m_current = -1;
+    m_cursorEof = true;
+    m_skipKeys.clear();
+    setState(DataState::Inactive);
+    emit reset();
+    emit currentChanged();
+}
+
+int Dataset::rowCount() const
+{
+    return m_store ? int(m_store->rows.size()) : 0;
+}
+
+bool Dataset::canFetchMore() const
+{
+    return isOpen() && !m_cursorEof;
+}
+
+void Dataset::fetchMore(int rows)
+{
+    if (!canFetchMore())
+        return;
+    std::vector<quint64> fetched;
+    fetched.reserve(size_t(std::min(rows, 65536)));
+    fetchRows(rows, fetched);
+    if (fetched.empty())
+        return;
+    const int first = rowCount();
+    emit rowsAboutToBeInserted(first, first + int(fetched.size()) - 1);
+    m_store->rows.insert(m_store->rows.end(), fetched.begin(), fetched.end());
+    emit rowsInserted(first, first + int(fetched.size()) - 1);
+    if (m_current < 0) {
+        m_current = 0;
+        emit currentChanged();
+    }
+}
+
+void Dataset::fetchAll()
+{
+    while (canFetchMore())
+        fetchMore(50000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields and values
+
+int Dataset::fieldCount() const
+{
+    return int(m_fields.size());
+}
+
+QString Dataset::fieldName(int field) const
+{
+    return m_fields.at(size_t(field)).name;
+}
+
+fb::FieldType Dataset::fieldType(int field) const
+{
+    return m_fields.at(size_t(field)).type;
+}
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    return m_fieldIndex.value(name.toUpper(), -1);
+}
+
+QVariant Dataset::valueAt(int row, int field) const
+{
+    if (!m_store || row < 0 || row >= rowCount() || field < 0 || field >= fieldCount())
+        return QVariant();
+    if (row == m_current && isEditing())
+        return m_buffer[size_t(field)];
+    return m_store->decode(m_store->rows[size_t(row)], field);
+}
+
+QVariant Dataset::value(int field) const
+{
+    return valueAt(m_current, field);
+}
+
+qint64 Dataset::keyOfRow(int row) const
+{
+    return m_store->integerAt(m_store->rows[size_t(row)], m_keyIndex);
+}
+
+QVariant Dataset::key() const
+{
+    if (m_keyIndex < 0 || m_current < 0)
+        return QVariant();
+    return value(m_keyIndex);
+}
+
+void Dataset::setValue(int field, const QVariant &v)
+{
+    requireOpen();
+    if (field < 0 || field >= fieldCount())
+        throw fb::Error(QStringLiteral("%1: alan yok (%2)").arg(objectName()).arg(field));
+    if (m_state == DataState::Browse)
+        edit();
+    QVariant &slot = m_buffer[size_t(field)];
+    // An empty text from an editor is an empty value, stored as null like every other.
+    QVariant nv = (v.typeId() == QMetaType::QString && v.toString().isEmpty()) ? QVariant() : v;
+    if (slot == nv && slot.isNull() == nv.isNull())
+        return;
+    slot = nv;
+    m_modified = true;
+    emit fieldChanged(field);
+    emit rowChanged(m_current);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+void Dataset::setCurrentInternal(int row)
+{
+    if (row == m_current)
+        return;
+    m_current = row;
+    emit currentChanged();
+}
+
+void Dataset::setCurrentRow(int row)
+{
+    requireOpen();
+    if (row == m_current || row < 0 || row >= rowCount())
+        return;
+    if (isEditing())
+        post();
+    setCurrentInternal(row);
+}
+
+void Dataset::first()
+{
+    if (rowCount() > 0)
+        setCurrentRow(0);
+}
+
+void Dataset::last()
+{
+    requireOpen();
+    fetchAll();
+    if (rowCount() > 0)
+        setCurrentRow(rowCount() - 1);
+}
+
+void Dataset::next()
+{
+    if (m_current + 1 >= rowCount())
+        fetchMore(m_initialFetch);
+    if (m_current + 1 < rowCount())
+        setCurrentRow(m_current + 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+void Dataset::insert()
+{
+    requireOpen();
+    if (isEditing())
+        post();
+    std::vector<QVariant> values(static_cast<size_t>(fieldCount()));
+    if (!m_generator.isEmpty() && m_keyIndex >= 0) {
+        // The key is drawn now and spent whether or not the row is ever stored.
+        fb::Statement &gen = statement(
+            m_gen, QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(m_generator),
+            "generator");
+        gen.execute(m_transaction);
+        values[size_t(m_keyIndex)] = gen.value(0);
+    }
+    const int row = rowCount() == 0 ? 0 : m_current + 1;
+    emit rowsAboutToBeInserted(row, row);
+    m_store->rows.insert(m_store->rows.begin() + row, m_store->encode(values));
+    emit rowsInserted(row, row);
+    m_buffer = std::move(values);
+    m_modified = false;
+    m_oldKey = QVariant();
+    m_current = row;
+    setState(DataState::Insert);
+    emit currentChanged();
+}
+
+void Dataset::edit()
+{
+    requireOpen();
+    if (isEditing())
+        return;
+    if (m_current < 0)
+        throw fb::Error(QStringLiteral("%1: düzenlenecek kayıt yok").arg(objectName()));
+    if (m_refuseEdits)
+        throw fb::Error(QStringLiteral("Bu kayıt yalnızca incelenebilir; değişiklik yapılamaz"));
+    if (m_updateSql.isEmpty())
+        throw fb::Error(QStringLiteral("%1: veri kümesi salt okunur").arg(objectName()));
+    m_buffer.assign(size_t(fieldCount()), QVariant());
+    for (int i = 0; i < fieldCount(); ++i)
+        m_buffer[size_t(i)] = m_store->decode(m_store->rows[size_t(m_current)], i);
+    m_oldKey = m_keyIndex >= 0 ? m_buffer[size_t(m_keyIndex)] : QVariant();
+    m_modified = false;
+    setState(DataState::Edit);
+}
+
+QVariant Dataset::paramValue(const QString &name) const
+{
+    if (name == QLatin1String("OLD_ID") || name == QLatin1String("OLD_") + m_keyField)
+        return m_oldKey.isNull() && m_keyIndex >= 0 ? m_buffer[size_t(m_keyIndex)] : m_oldKey;
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw fb::Error(QStringLiteral("%1: parametre için alan yok: %2").arg(objectName(), name));
+    return m_buffer[size_t(i)];
+}
+
+void Dataset::post()
+{
+    requireOpen();
+    if (!isEditing())
+        return;
+    if (m_state == DataState::Insert) {
+        fb::Statement &ins = statement(m_insert, m_insertSql, "insert");
+        ins.setParameters([this](const QString &n) { return paramValue(n); });
+        ins.execute(m_transaction);
+        // A cursor still open may deliver this row later; it is already here.
+        if (!m_cursorEof && m_keyIndex >= 0 && !m_buffer[size_t(m_keyIndex)].isNull())
+            m_skipKeys.insert(m_buffer[size_t(m_keyIndex)].toLongLong());
+    } else if (m_modified) {
+        fb::Statement &upd = statement(m_update, m_updateSql, "update");
+        upd.setParameters([this](const QString &n) { return paramValue(n); });
+        if (upd.execute(m_transaction) == 0)
+            throw fb::Error(QStringLiteral("Kayıt güncellenemedi: kayıt başka bir kullanıcı "
+                                           "tarafından silinmiş olabilir"));
+    }
+    m_store->rows[size_t(m_current)] = m_store->encode(m_buffer);
+    m_buffer.clear();
+    m_modified = false;
+    setState(DataState::Browse);
+    emit rowChanged(m_current);
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    if (m_state == DataState::Insert) {
+        const int row = m_current;
+        m_buffer.clear();
+        setState(DataState::Browse);
+        emit rowAboutToBeRemoved(row);
+        m_store->rows.erase(m_store->rows.begin() + row);
+        emit rowRemoved(row);
+        m_current = std::min(row, rowCount() - 1);
+        if (m_current < 0 && rowCount() > 0)
+            m_current = 0;
+        emit currentChanged();
+        return;
+    }
+    m_buffer.clear();
+    m_modified = false;
+    setState(DataState::Browse);
+    emit rowChanged(m_current);
+    emit currentChanged();
+}
+
+void Dataset::remove()
+{
+    requireOpen();
+    if (m_state == DataState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == DataState::Edit)
+        cancel();
+    if (m_current < 0)
+        throw fb::Error(QStringLiteral("%1: silinecek kayıt yok").arg(objectName()));
+    fb::Statement &del = statement(m_delete, m_deleteSql, "delete");
+    m_oldKey = m_keyIndex >= 0 ? value(m_keyIndex) : QVariant();
+    del.setParameters([this](const QString &n) {
+        if (n == QLatin1String("OLD_ID") || n == QLatin1String("OLD_") + m_keyField)
+            return m_oldKey;
+        return value(checkedIndex(n));
+    });
+    if (del.execute(m_transaction) == 0)
+        throw fb::Error(QStringLiteral("Kayıt silinemedi: kayıt başka bir kullanıcı tarafından "
+                                       "silinmiş olabilir"));
+    const int row = m_current;
+    emit rowAboutToBeRemoved(row);
+    m_store->rows.erase(m_store->rows.begin() + row);
+    emit rowRemoved(row);
+    m_current = std::min(row, rowCount() - 1);
+    emit currentChanged();
+}
+
+void Dataset::refreshCurrent()
+{
+    requireOpen();
+    if (isEditing())
+        post();
+    if (m_current < 0 || m_keyIndex < 0)
+        return;
+    fb::Statement &ref = statement(m_refresh, m_refreshSql, "refresh");
+    const QVariant k = value(m_keyIndex);
+    for (const QString &n : ref.parameterNames())
+        ref.setParameter(n, k);
+    ref.openCursor(m_transaction);
+    if (ref.fetch()) {
+        m_store->rows[size_t(m_current)] = m_store->encode(ref);
+        ref.closeCursor();
+        emit rowChanged(m_current);
+        emit currentChanged();
+        return;
+    }
+    // The row is gone from the database: it goes from the buffer too.
+    const int row = m_current;
+    emit rowAboutToBeRemoved(row);
+    m_store->rows.erase(m_store->rows.begin() + row);
+    emit rowRemoved(row);
+    m_current = std::min(row, rowCount() - 1);
+    emit currentChanged();
+}
+
+// Looks for the row with this key: first among fetched rows; then, for an unordered select
+// with a refresh statement, brings that one row by key (its place in an unordered result is
+// free, and the open cursor skips it later); otherwise fetches on until it appears.
+bool Dataset::findKey(const QVariant &key)
+{
+    if (key.isNull() || m_keyIndex < 0)
+        return false;
+    const qint64 k = key.toLongLong();
+    for (int r = 0; r < rowCount(); ++r) {
+        if (keyOfRow(r) == k) {
+            setCurrentInternal(r);
+            return true;
+        }
+    }
+    if (m_cursorEof)
+        return false;
+    if (!m_orderedSelect && !m_refreshSql.isEmpty()) {
+        fb::Statement &ref = statement(m_refresh, m_refreshSql, "refresh");
+        for (const QString &n : ref.parameterNames())
+            ref.setParameter(n, key);
+        ref.openCursor(m_transaction);
+        if (!ref.fetch())
+            return false;
+        const quint64 enc = m_store->encode(ref);
+        ref.closeCursor();
+        const int row = rowCount();
+        emit rowsAboutToBeInserted(row, row);
+        m_store->rows.push_back(enc);
+        emit rowsInserted(row, row);
+        m_skipKeys.insert(k);
+        setCurrentInternal(row);
+        return true;
+    }
+    while (canFetchMore()) {
+        const int from = rowCount();
+        fetchMore(10000);
+        for (int r = from; r < rowCount(); ++r) {
+            if (keyOfRow(r) == k) {
+                setCurrentInternal(r);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Dataset::fullReread()
+{
+    requireOpen();
+    if (isEditing())
+        cancel();
+    const QVariant k = key();
+    const int oldRow = m_current;
+    emit aboutToReset();
+    if (m_select)
+        m_select->closeCursor();
+    try {
+        openCursor();
+        fetchRows(m_initialFetch, m_store->rows);
+    } catch (...) {
+        m_store->rows.clear();
+        m_current = -1;
+        emit reset();
+        emit currentChanged();
+        throw;
+    }
+    m_current = -1;
+    emit reset();
+    if (!findKey(k))
+        m_current = rowCount() == 0 ? -1 : std::clamp(oldRow, 0, rowCount() - 1);
+    emit currentChanged();
+}
+
+bool Dataset::locate(const QString &field, const QVariant &value)
+{
+    requireOpen();
+    const int f = checkedIndex(field);
+    if (f == m_keyIndex)
+        return findKey(value);
+    auto matches = [&](int r) {
+        const QVariant v = valueAt(r, f);
+        if (v.isNull() || value.isNull())
+            return v.isNull() && value.isNull();
+        if (v.typeId() == QMetaType::QString || value.typeId() == QMetaType::QString)
+            return v.toString() == value.toString(); // exact: case and blanks count
+        return v == value;
+    };
+    for (int r = 0;; ++r) {
+        if (r >= rowCount()) {
+            if (!canFetchMore())
+                return false;
+            fetchMore(10000);
+            if (r >= rowCount())
+                return false;
+        }
+        if (matches(r)) {
+            setCurrentRow(r);
+            return true;
+        }
+    }
+}
+
+qint64 Dataset::memoryBytes() const
+{
+    if (!m_store)
+        return 0;
+    return m_store->bytes() + qint64(m_store->rows.capacity() * sizeof(quint64));
+}

@@ -1,0 +1,141 @@
+#pragma once
+// The buffered dataset: a select whose rows are fetched on demand and stored compactly, plus
+// insert, update, delete and refresh statements on one update table keyed by ID. Posting and
+// deleting run at once in the dataset's transaction, uncommitted.
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+#include "fb.h"
+#include "record.h"
+
+class RowStore;
+
+class Dataset : public DataRecord
+{
+    Q_OBJECT
+public:
+    explicit Dataset(const QString &name, QObject *parent = nullptr);
+    ~Dataset() override;
+
+    // Configuration.
+    void setTransaction(fb::Transaction *t);
+    fb::Transaction *transaction() const { return m_transaction; }
+    void setSelectSql(const QString &sql);
+    QString selectSql() const { return m_selectSql; }
+    void setInsertSql(const QString &sql) { m_insertSql = sql; resetStatements(); }
+    void setUpdateSql(const QString &sql) { m_updateSql = sql; resetStatements(); }
+    void setDeleteSql(const QString &sql) { m_deleteSql = sql; resetStatements(); }
+    void setRefreshSql(const QString &sql) { m_refreshSql = sql; resetStatements(); }
+    QString insertSql() const { return m_insertSql; }
+    QString updateSql() const { return m_updateSql; }
+    QString deleteSql() const { return m_deleteSql; }
+    QString refreshSql() const { return m_refreshSql; }
+    void setGenerator(const QString &name) { m_generator = name; }
+    QString generator() const { return m_generator; }
+    void setKeyField(const QString &name) { m_keyField = name.toUpper(); }
+    QString keyField() const { return m_keyField; }
+    bool isReadOnly() const { return m_insertSql.isEmpty() && m_updateSql.isEmpty() && m_deleteSql.isEmpty(); }
+    // Parameters of the select (":NAME"), kept until the select text changes.
+    void setParam(const QString &name, const QVariant &value);
+    // Rows fetched by open() before anyone asks for more.
+    void setInitialFetch(int rows) { m_initialFetch = rows; }
+
+    // Inspect mode: changes to existing rows are refused; inserting and deleting still work.
+    void setRefuseEdits(bool on) { m_refuseEdits = on; }
+    bool refusesEdits() const { return m_refuseEdits; }
+
+    // Operations.
+    void open();
+    void close();
+    bool isOpen() const { return m_state != DataState::Inactive; }
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    void refreshCurrent();
+    void fullReread();
+    bool locate(const QString &field, const QVariant &value);
+    void first();
+    void last();
+    void next();
+
+    // Rows.
+    int rowCount() const;
+    bool isEmpty() const { return rowCount() == 0; }
+    bool canFetchMore() const;
+    void fetchMore(int rows);
+    void fetchAll();
+    int currentRow() const { return m_current; }
+    // Moving off a row being edited posts it first.
+    void setCurrentRow(int row);
+    QVariant valueAt(int row, int field) const;
+    QVariant key() const;
+
+    // DataRecord
+    DataState state() const override { return m_state; }
+    int fieldCount() const override;
+    QString fieldName(int field) const override;
+    fb::FieldType fieldType(int field) const override;
+    int fieldIndex(const QString &name) const override;
+    QVariant value(int field) const override;
+    void setValue(int field, const QVariant &v) override;
+    bool hasCurrent() const override { return m_current >= 0; }
+    using DataRecord::setValue;
+    using DataRecord::value;
+
+    // Bytes held for fetched rows (row store and index).
+    qint64 memoryBytes() const;
+
+signals:
+    void aboutToReset();
+    void reset();
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted(int first, int last);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+
+private:
+    void requireOpen() const;
+    void resetStatements();
+    void openCursor();
+    int fetchRows(int max, std::vector<quint64> &out);
+    bool findKey(const QVariant &key);
+    void setCurrentInternal(int row);
+    void setState(DataState s);
+    fb::Statement &statement(std::unique_ptr<fb::Statement> &slot, const QString &sql, const char *what);
+    QVariant paramValue(const QString &name) const;
+    qint64 keyOfRow(int row) const;
+    void releaseAll();
+
+    QString m_selectSql, m_insertSql, m_updateSql, m_deleteSql, m_refreshSql;
+    QString m_generator;
+    QString m_keyField = QStringLiteral("ID");
+    QHash<QString, QVariant> m_params;
+    fb::Transaction *m_transaction = nullptr;
+    std::unique_ptr<fb::Statement> m_select, m_insert, m_update, m_delete, m_refresh, m_gen;
+    std::unique_ptr<RowStore> m_store;
+    std::vector<fb::FieldInfo> m_fields;
+    QHash<QString, int> m_fieldIndex;
+    int m_keyIndex = -1;
+    bool m_cursorEof = true;
+    bool m_orderedSelect = false;
+    int m_initialFetch = 200;
+
+    DataState m_state = DataState::Inactive;
+    int m_current = -1;
+    std::vector<QVariant> m_buffer; // the current row while editing or inserting
+    bool m_modified = false;
+    QVariant m_oldKey;
+    // Rows this dataset put into its buffer itself (inserted, or brought by key) that the
+    // open cursor may still deliver; skipped there so that no row shows twice.
+    QSet<qint64> m_skipKeys;
+    bool m_refuseEdits = false;
+};

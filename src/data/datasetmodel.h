@@ -1,0 +1,37 @@
+#pragma once
+// Shows a dataset in a grid: one row per buffered row, one column per field. Raw values come
+// through Qt::EditRole; the grid formats them itself.
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+#include <functional>
+
+#include "dataset.h"
+
+class DatasetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit DatasetModel(Dataset *dataset, QObject *parent = nullptr);
+
+    Dataset *dataset() const { return m_dataset; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    // Errors of edits coming from a view are reported here (the event loop must never see an
+    // exception); the widgets layer points it at the general error box.
+    static void setErrorHandler(std::function<void(const QString &)> handler);
+    static void reportError(const QString &message);
+
+private:
+    QPointer<Dataset> m_dataset;
+    int m_columns = 0;
+};

@@ -1,0 +1,963 @@
+#include "fb.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTime>
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+
+using namespace Firebird;
+
+namespace fb {
+
+namespace {
+
+IMaster *master()
+{
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+IUtil *util()
+{
+    return master()->getUtilInterface();
+}
+
+// One status object per call, released when it goes out of scope.
+class Status
+{
+public:
+    Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
+    ~Status() { m_status->dispose(); }
+    CheckStatusWrapper *operator&() { return &m_wrapper; }
+    bool failed() { return m_wrapper.getState() & IStatus::STATE_ERRORS; }
+    void check()
+    {
+        if (failed())
+            throw toError();
+    }
+    Error toError()
+    {
+        char buf[2048];
+        util()->formatStatus(buf, sizeof buf, &m_wrapper);
+        const intptr_t *v = m_wrapper.getErrors();
+        long code = (v && v[0] == isc_arg_gds) ? long(v[1]) : 0;
+        // The server's text is in the connection's character set.
+        return Error(text::decode(buf, int(std::strlen(buf))).trimmed(), code);
+    }
+
+private:
+    IStatus *m_status;
+    CheckStatusWrapper m_wrapper;
+};
+
+struct Codec
+{
+    std::array<char16_t, 256> toUnicode{};
+    QHash<char16_t, unsigned char> fromUnicode;
+    Codec()
+    {
+        QStringDecoder d("windows-1254");
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            QString s = d.decode(QByteArrayView(&c, 1));
+            toUnicode[b] = s.isEmpty() ? u'\uFFFD' : s.at(0).unicode();
+            if (!s.isEmpty() && !fromUnicode.contains(s.at(0).unicode()))
+                fromUnicode.insert(s.at(0).unicode(), uchar(b));
+        }
+    }
+};
+
+const Codec &codec()
+{
+    static const Codec c;
+    return c;
+}
+
+} // namespace
+
+Error::Error(const QString &message, long code)
+    : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
+{
+}
+
+namespace text {
+
+QString decode(const char *bytes, int length)
+{
+    const Codec &c = codec();
+    QString s(length, Qt::Uninitialized);
+    QChar *out = s.data();
+    for (int i = 0; i < length; ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        out[i] = b < 0x80 ? QChar(b) : QChar(c.toUnicode[b]);
+    }
+    return s;
+}
+
+QByteArray encode(const QString &s)
+{
+    const Codec &c = codec();
+    QByteArray out(s.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s.at(i).unicode();
+        if (u < 0x80) {
+            out[i] = char(u);
+            continue;
+        }
+        auto it = c.fromUnicode.constFind(u);
+        if (it == c.fromUnicode.constEnd())
+            throw Error(QStringLiteral("\"%1\" karakteri veritabanına kaydedilemez (Windows-1254 "
+                                       "karakter kümesinde yok)")
+                            .arg(s.at(i)));
+        out[i] = char(*it);
+    }
+    return out;
+}
+
+} // namespace text
+
+void ensureLockFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        return;
+    const QString shared = QStringLiteral("/tmp/firebird");
+    QFileInfo fi(shared);
+    if (!fi.exists() || (fi.isDir() && access(shared.toLocal8Bit().constData(), W_OK | X_OK) == 0))
+        return;
+    // A lock folder of the user's own: a second process using another lock folder is still
+    // refused by the database file's own lock.
+    const QString own = QDir::tempPath() + QStringLiteral("/kalvora-fblock-%1").arg(getuid());
+    QDir().mkpath(own);
+    qputenv("FIREBIRD_LOCK", own.toLocal8Bit());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Connection::Connection(QObject *parent) : QObject(parent) {}
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (const Error &) {
+        // Destruction at exit: nothing left to tell the user.
+    }
+}
+
+namespace {
+
+std::vector<unsigned char> makeDpb(const Credentials &c)
+{
+    Status st;
+    IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    st.check();
+    if (c.user)
+        dpb->insertString(&st, isc_dpb_user_name, text::encode(*c.user).constData());
+    if (c.password)
+        dpb->insertString(&st, isc_dpb_password, text::encode(*c.password).constData());
+    dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1254");
+    dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+    st.check();
+    const unsigned char *b = dpb->getBuffer(&st);
+    std::vector<unsigned char> out(b, b + dpb->getBufferLength(&st));
+    dpb->dispose();
+    return out;
+}
+
+} // namespace
+
+void Connection::open(const QString &fileName)
+{
+    close();
+    ensureLockFolder();
+    m_fileName = fileName;
+    const std::vector<unsigned char> dpb = makeDpb(m_credentials);
+    Status st;
+    IProvider *provider = master()->getDispatcher();
+    IAttachment *att = provider->attachDatabase(&st, QFile::encodeName(fileName).constData(),
+                                                unsigned(dpb.size()), dpb.data());
+    provider->release();
+    st.check();
+    m_attachment = att;
+}
+
+void Connection::create(const QString &fileName)
+{
+    close();
+    ensureLockFolder();
+    QString sql = QStringLiteral("CREATE DATABASE '%1'").arg(QString(fileName).replace('\'', "''"));
+    auto quoted = [](const QString &s) { return QString(s).replace('\'', "''"); };
+    if (m_credentials.user)
+        sql += QStringLiteral(" USER '%1'").arg(quoted(*m_credentials.user));
+    if (m_credentials.password)
+        sql += QStringLiteral(" PASSWORD '%1'").arg(quoted(*m_credentials.password));
+    sql += QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1254 COLLATION PXW_TURK");
+    const QByteArray bytes = QFile::encodeName(sql);
+    Status st;
+    FB_BOOLEAN isCreate = false;
+    IAttachment *att = util()->executeCreateDatabase(&st, unsigned(bytes.size()), bytes.constData(),
+                                                     3, &isCreate);
+    st.check();
+    // Re-attach so that the connection speaks WIN1254 like every other.
+    Status st2;
+    att->detach(&st2);
+    if (st2.failed())
+        att->release();
+    open(fileName);
+}
+
+void Connection::close()
+{
+    if (!m_attachment)
+        return;
+    emit aboutToClose();
+    // Work a window posted and left neither committed nor rolled back is stored.
+    std::optional<Error> firstError;
+    for (const QPointer<Transaction> &t : std::as_const(m_transactions)) {
+        if (t && t->isActive()) {
+            try {
+                t->commit();
+            } catch (const Error &e) {
+                if (!firstError)
+                    firstError = e;
+                try {
+                    t->rollback();
+                } catch (const Error &) {
+                }
+            }
+        }
+    }
+    Status st;
+    m_attachment->detach(&st);
+    if (st.failed())
+        m_attachment->release();
+    m_attachment = nullptr;
+    if (firstError)
+        throw *firstError;
+}
+
+void Connection::registerTransaction(Transaction *t)
+{
+    m_transactions.append(t);
+}
+
+void Connection::unregisterTransaction(Transaction *t)
+{
+    m_transactions.removeAll(t);
+}
+
+namespace {
+
+// Splits a script into statements: SET TERM changes the terminator; comments and quoted
+// text never end a statement.
+QStringList splitScript(const QString &script)
+{
+    QStringList out;
+    QString term = QStringLiteral(";");
+    QString cur;
+    const int n = int(script.size());
+    int i = 0;
+    auto flush = [&] {
+        const QString s = cur.trimmed();
+        cur.clear();
+        if (s.isEmpty())
+            return;
+        static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)\\s*$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const auto m = setTerm.match(s);
+        if (m.hasMatch()) {
+            term = m.captured(1);
+            return;
+        }
+        out << s;
+    };
+    while (i < n) {
+        const QChar c = script.at(i);
+        if (c == '-' && i + 1 < n && script.at(i + 1) == '-') {
+            while (i < n && script.at(i) != '\n')
+                ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && script.at(i + 1) == '*') {
+            const int end = int(script.indexOf(QStringLiteral("*/"), i + 2));
+            i = end < 0 ? n : end + 2;
+            cur += ' ';
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            int j = i + 1;
+            while (j < n) {
+                if (script.at(j) == c) {
+                    if (j + 1 < n && script.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            cur += script.mid(i, j - i + 1);
+            i = j + 1;
+            continue;
+        }
+        if (script.mid(i, term.size()) == term) {
+            // "SET TERM ^ ;" ends with the old terminator; the new one takes effect after.
+            flush();
+            i += int(term.size());
+            continue;
+        }
+        cur += c;
+        ++i;
+    }
+    flush();
+    return out;
+}
+
+} // namespace
+
+void Connection::runScript(const QString &script)
+{
+    Transaction t(this);
+    for (const QString &s : splitScript(script)) {
+        if (s.compare(QStringLiteral("COMMIT"), Qt::CaseInsensitive) == 0
+            || s.compare(QStringLiteral("COMMIT WORK"), Qt::CaseInsensitive) == 0) {
+            if (t.isActive())
+                t.commit();
+            continue;
+        }
+        Statement stmt(this, s, Statement::Parameters::None, &t);
+        try {
+            stmt.execute(&t);
+        } catch (const Error &e) {
+            throw Error(e.message() + QStringLiteral("\n") + s.left(200), e.code());
+        }
+    }
+    if (t.isActive())
+        t.commit();
+}
+
+void Connection::executeImmediate(const QString &sql)
+{
+    Transaction t(this);
+    Statement s(this, sql, Statement::Parameters::None, &t);
+    s.execute(&t);
+    t.commit();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Transaction::Transaction(Connection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection)
+{
+    connection->registerTransaction(this);
+}
+
+Transaction::~Transaction()
+{
+    if (m_connection)
+        m_connection->unregisterTransaction(this);
+    if (m_transaction && m_connection && m_connection->isOpen()) {
+        // Never reached through the program's own paths (connections commit on close);
+        // an abandoned transaction is rolled back rather than leaked.
+        Status st;
+        m_transaction->rollback(&st);
+        if (st.failed())
+            m_transaction->release();
+    }
+}
+
+void Transaction::start()
+{
+    if (m_transaction)
+        return;
+    if (!m_connection->isOpen())
+        throw Error(QStringLiteral("Veritabanı bağlantısı açık değil"));
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_nowait,
+                                        isc_tpb_rec_version, isc_tpb_read_committed};
+    Status st;
+    ITransaction *t = m_connection->attachment()->startTransaction(&st, sizeof tpb, tpb);
+    st.check();
+    m_transaction = t;
+}
+
+ITransaction *Transaction::handle()
+{
+    ensureStarted();
+    return m_transaction;
+}
+
+void Transaction::commit()
+{
+    if (!m_transaction)
+        return;
+    Status st;
+    m_transaction->commit(&st);
+    st.check();
+    m_transaction = nullptr;
+    emit committed();
+}
+
+void Transaction::rollback()
+{
+    if (!m_transaction)
+        return;
+    Status st;
+    m_transaction->rollback(&st);
+    if (st.failed()) {
+        Error e = st.toError();
+        m_transaction->release();
+        m_transaction = nullptr;
+        throw e;
+    }
+    m_transaction = nullptr;
+    emit rolledBack();
+}
+
+void Transaction::commitRetaining()
+{
+    Status st;
+    handle()->commitRetaining(&st);
+    st.check();
+    emit committed();
+}
+
+void Transaction::rollbackRetaining()
+{
+    Status st;
+    handle()->rollbackRetaining(&st);
+    st.check();
+    emit rolledBack();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString parseParameters(const QString &sql, QStringList *names)
+{
+    QString out;
+    out.reserve(sql.size());
+    const int n = int(sql.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == '\'' || c == '"') {
+            int j = i + 1;
+            while (j < n && !(sql.at(j) == c && !(j + 1 < n && sql.at(j + 1) == c)))
+                j += (sql.at(j) == c) ? 2 : 1;
+            out += sql.mid(i, j - i + 1);
+            i = j + 1;
+            continue;
+        }
+        if (c == '-' && i + 1 < n && sql.at(i + 1) == '-') {
+            const int end = int(sql.indexOf('\n', i));
+            const int stop = end < 0 ? n : end;
+            out += sql.mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && sql.at(i + 1) == '*') {
+            const int end = int(sql.indexOf(QStringLiteral("*/"), i + 2));
+            const int stop = end < 0 ? n : end + 2;
+            out += sql.mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (c == ':' && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == '_')) {
+            int j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == '_' || sql.at(j) == '$'))
+                ++j;
+            names->append(sql.mid(i + 1, j - i - 1).toUpper());
+            out += '?';
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+Statement::Statement(Connection *connection, const QString &sql, Parameters p,
+                     Transaction *prepareIn)
+    : m_connection(connection), m_sql(sql)
+{
+    prepare(p, prepareIn);
+}
+
+Statement::~Statement()
+{
+    closeCursor();
+    if (m_inMeta)
+        m_inMeta->release();
+    if (m_outMeta)
+        m_outMeta->release();
+    if (m_statement) {
+        Status st;
+        m_statement->free(&st);
+        if (st.failed())
+            m_statement->release();
+    }
+}
+
+bool Statement::hasParameter(const QString &name) const
+{
+    return m_paramNames.contains(name.toUpper());
+}
+
+void Statement::setParameter(const QString &name, const QVariant &value)
+{
+    const QString n = name.toUpper();
+    bool found = false;
+    for (int i = 0; i < m_paramNames.size(); ++i) {
+        if (m_paramNames[i] == n) {
+            m_values[size_t(i)] = value;
+            found = true;
+        }
+    }
+    if (!found)
+        throw Error(QStringLiteral("Parametre bulunamadı: %1").arg(name));
+}
+
+void Statement::setParameters(const std::function<QVariant(const QString &)> &valueOf)
+{
+    for (int i = 0; i < m_paramNames.size(); ++i)
+        m_values[size_t(i)] = valueOf(m_paramNames[i]);
+}
+
+void Statement::clearParameters()
+{
+    for (QVariant &v : m_values)
+        v = QVariant();
+}
+
+namespace {
+
+FieldType fieldTypeOf(unsigned type, int subType, int scale)
+{
+    switch (type & ~1u) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        return scale < 0 ? FieldType::Numeric : FieldType::Integer;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return FieldType::Double;
+    case SQL_TYPE_DATE:
+        return FieldType::Date;
+    case SQL_TYPE_TIME:
+        return FieldType::Time;
+    case SQL_TIMESTAMP:
+        return FieldType::Timestamp;
+    case SQL_BLOB:
+        return subType == 1 ? FieldType::TextBlob : FieldType::TextBlob;
+    case SQL_BOOLEAN:
+        return FieldType::Boolean;
+    default:
+        return FieldType::Text;
+    }
+}
+
+} // namespace
+
+void Statement::prepare(Parameters p, Transaction *t)
+{
+    if (!m_connection->isOpen())
+        throw Error(QStringLiteral("Veritabanı bağlantısı açık değil"));
+    const QByteArray sql = text::encode(p == Parameters::Named ? parseParameters(m_sql, &m_paramNames)
+                                                               : m_sql);
+    m_values.assign(size_t(m_paramNames.size()), QVariant());
+    Status st;
+    // Preparing needs a transaction; a short one of its own serves when none is given.
+    std::unique_ptr<Transaction> own;
+    if (!t) {
+        own = std::make_unique<Transaction>(m_connection);
+        t = own.get();
+    }
+    m_statement = m_connection->attachment()->prepare(&st, t->handle(), unsigned(sql.size()),
+                                                      sql.constData(), 3,
+                                                      IStatement::PREPARE_PREFETCH_METADATA);
+    st.check();
+    if (own)
+        own->commit();
+    m_outMeta = m_statement->getOutputMetadata(&st);
+    st.check();
+    const unsigned count = m_outMeta->getCount(&st);
+    for (unsigned i = 0; i < count; ++i) {
+        FieldInfo f;
+        f.name = text::decode(m_outMeta->getAlias(&st, i), int(std::strlen(m_outMeta->getAlias(&st, i))))
+                     .toUpper();
+        const int scale = m_outMeta->getScale(&st, i);
+        f.type = fieldTypeOf(m_outMeta->getType(&st, i), m_outMeta->getSubType(&st, i), scale);
+        f.scale = -scale;
+        f.length = int(m_outMeta->getLength(&st, i));
+        m_fields.push_back(f);
+    }
+    m_outBuffer.assign(m_outMeta->getMessageLength(&st), 0);
+    st.check();
+    buildInputMessage();
+}
+
+// Text parameters go as VARCHAR of the declared length; a longer value rebuilds the message
+// so that the server, not a client-side truncation, judges it.
+void Statement::buildInputMessage()
+{
+    Status st;
+    IMessageMetadata *described = m_statement->getInputMetadata(&st);
+    st.check();
+    const unsigned count = described->getCount(&st);
+    IMetadataBuilder *b = described->getBuilder(&st);
+    st.check();
+    if (m_inTextLength.size() != count)
+        m_inTextLength.assign(count, 0);
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned type = described->getType(&st, i) & ~1u;
+        if (type == SQL_TEXT || type == SQL_VARYING) {
+            unsigned len = std::max(m_inTextLength[i], described->getLength(&st, i));
+            m_inTextLength[i] = len;
+            b->setType(&st, i, SQL_VARYING);
+            b->setLength(&st, i, len);
+        }
+    }
+    IMessageMetadata *meta = b->getMetadata(&st);
+    st.check();
+    b->release();
+    described->release();
+    if (m_inMeta)
+        m_inMeta->release();
+    m_inMeta = meta;
+    m_inBuffer.assign(m_inMeta->getMessageLength(&st), 0);
+}
+
+int Statement::encodeDate(const QDate &d)
+{
+    return int(util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day())));
+}
+
+QDate Statement::decodeDate(int encoded)
+{
+    unsigned y, m, d;
+    util()->decodeDate(ISC_DATE(encoded), &y, &m, &d);
+    return QDate(int(y), int(m), int(d));
+}
+
+unsigned Statement::encodeTime(const QTime &t)
+{
+    return util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()),
+                              unsigned(t.msec()) * 10);
+}
+
+QTime Statement::decodeTime(unsigned encoded)
+{
+    unsigned h, m, s, frac;
+    util()->decodeTime(ISC_TIME(encoded), &h, &m, &s, &frac);
+    return QTime(int(h), int(m), int(s), int(frac / 10));
+}
+
+namespace {
+
+qint64 scaledValue(const QVariant &v, int scale)
+{
+    bool ok = false;
+    double d = v.toDouble(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("Numerik değer çevrilemiyor: %1").arg(v.toString()));
+    return qint64(std::llround(d * std::pow(10.0, -scale)));
+}
+
+} // namespace
+
+void Statement::fillInputMessage(Transaction *t)
+{
+    Status st;
+    // Fill the input message; text longer than declared rebuilds it first.
+    const unsigned count = m_inMeta->getCount(&st);
+    std::vector<QByteArray> encoded(count);
+    bool rebuild = false;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned type = m_inMeta->getType(&st, i) & ~1u;
+        const QVariant &v = m_values[i];
+        if (type == SQL_VARYING && !v.isNull()) {
+            encoded[i] = text::encode(v.toString());
+            if (unsigned(encoded[i].size()) > m_inTextLength[i]) {
+                m_inTextLength[i] = unsigned(encoded[i].size());
+                rebuild = true;
+            }
+        }
+    }
+    if (rebuild)
+        buildInputMessage();
+    std::fill(m_inBuffer.begin(), m_inBuffer.end(), 0);
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned char *p = m_inBuffer.data() + m_inMeta->getOffset(&st, i);
+        short *nullInd = reinterpret_cast<short *>(m_inBuffer.data() + m_inMeta->getNullOffset(&st, i));
+        const QVariant &v = m_values[i];
+        const bool isNull = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull()
+                                           && (m_inMeta->getType(&st, i) & ~1u) != SQL_VARYING);
+        *nullInd = isNull ? -1 : 0;
+        if (isNull)
+            continue;
+        const unsigned type = m_inMeta->getType(&st, i) & ~1u;
+        const int scale = m_inMeta->getScale(&st, i);
+        switch (type) {
+        case SQL_VARYING: {
+            const QByteArray &b = encoded[i];
+            const unsigned short len = static_cast<unsigned short>(b.size());
+            std::memcpy(p, &len, 2);
+            std::memcpy(p + 2, b.constData(), len);
+            break;
+        }
+        case SQL_SHORT: {
+            const short x = short(scale < 0 ? scaledValue(v, scale) : v.toLongLong());
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_LONG: {
+            const int x = int(scale < 0 ? scaledValue(v, scale) : v.toLongLong());
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_INT64: {
+            const qint64 x = scale < 0 ? scaledValue(v, scale) : v.toLongLong();
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_FLOAT: {
+            const float x = v.toFloat();
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            const double x = v.toDouble();
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TYPE_DATE: {
+            const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+            if (!d.isValid())
+                throw Error(QStringLiteral("Tarih bilgisi çevrilemiyor"));
+            const ISC_DATE x = ISC_DATE(encodeDate(d));
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TYPE_TIME: {
+            const QTime tm = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime();
+            if (!tm.isValid())
+                throw Error(QStringLiteral("Saat bilgisi çevrilemiyor"));
+            const ISC_TIME x = encodeTime(tm);
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            const QDateTime dt = v.toDateTime();
+            ISC_TIMESTAMP x;
+            x.timestamp_date = ISC_DATE(encodeDate(dt.date()));
+            x.timestamp_time = encodeTime(dt.time());
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_BOOLEAN: {
+            const FB_BOOLEAN x = v.toBool();
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_BLOB: {
+            const QByteArray b = text::encode(v.toString());
+            ISC_QUAD id{};
+            IBlob *blob = m_connection->attachment()->createBlob(&st, t->handle(), &id, 0, nullptr);
+            st.check();
+            for (qsizetype off = 0; off < b.size(); off += 32000) {
+                const unsigned len = unsigned(std::min<qsizetype>(32000, b.size() - off));
+                blob->putSegment(&st, len, b.constData() + off);
+                st.check();
+            }
+            blob->close(&st);
+            st.check();
+            std::memcpy(p, &id, sizeof id);
+            break;
+        }
+        default:
+            throw Error(QStringLiteral("Desteklenmeyen parametre tipi: %1").arg(type));
+        }
+    }
+}
+
+quint64 Statement::execute(Transaction *t)
+{
+    fillInputMessage(t);
+    Status st;
+    m_statement->execute(&st, t->handle(), m_inMeta, m_inBuffer.data(),
+                         m_fields.empty() ? nullptr : m_outMeta,
+                         m_fields.empty() ? nullptr : m_outBuffer.data());
+    st.check();
+    const quint64 affected = m_statement->getAffectedRecords(&st);
+    st.check();
+    return affected;
+}
+
+void Statement::openCursor(Transaction *t)
+{
+    closeCursor();
+    fillInputMessage(t);
+    Status st;
+    m_cursor = m_statement->openCursor(&st, t->handle(), m_inMeta, m_inBuffer.data(), m_outMeta, 0);
+    st.check();
+    m_cursorTransaction = t;
+}
+
+bool Statement::fetch()
+{
+    if (!m_cursor)
+        return false;
+    Status st;
+    const int r = m_cursor->fetchNext(&st, m_outBuffer.data());
+    st.check();
+    if (r == IStatus::RESULT_OK)
+        return true;
+    closeCursor();
+    return false;
+}
+
+void Statement::closeCursor()
+{
+    if (!m_cursor)
+        return;
+    Status st;
+    m_cursor->close(&st);
+    if (st.failed())
+        m_cursor->release();
+    m_cursor = nullptr;
+}
+
+bool Statement::isNull(int field) const
+{
+    Status st;
+    const short *n = reinterpret_cast<const short *>(m_outBuffer.data()
+                                                     + m_outMeta->getNullOffset(&st, unsigned(field)));
+    return *n != 0;
+}
+
+int Statement::rawType(int field) const
+{
+    Status st;
+    return int(m_outMeta->getType(&st, unsigned(field)) & ~1u);
+}
+
+const unsigned char *Statement::rawField(int field, unsigned *length) const
+{
+    Status st;
+    const unsigned char *p = m_outBuffer.data() + m_outMeta->getOffset(&st, unsigned(field));
+    if (length)
+        *length = m_outMeta->getLength(&st, unsigned(field));
+    return p;
+}
+
+QByteArray Statement::readBlob(const unsigned char *idBytes) const
+{
+    ISC_QUAD id;
+    std::memcpy(&id, idBytes, sizeof id);
+    Status st;
+    Transaction *t = m_cursorTransaction;
+    if (!t)
+        throw Error(QStringLiteral("BLOB okunamıyor: işlem yok"));
+    IBlob *blob = m_connection->attachment()->openBlob(&st, t->handle(), &id, 0, nullptr);
+    st.check();
+    QByteArray out;
+    char buf[16384];
+    for (;;) {
+        unsigned len = 0;
+        const int r = blob->getSegment(&st, sizeof buf, buf, &len);
+        if (r == IStatus::RESULT_NO_DATA)
+            break;
+        st.check();
+        out.append(buf, len);
+        if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT)
+            break;
+    }
+    blob->close(&st);
+    if (st.failed())
+        blob->release();
+    return out;
+}
+
+QVariant Statement::value(int field) const
+{
+    if (isNull(field))
+        return QVariant();
+    unsigned len = 0;
+    const unsigned char *p = rawField(field, &len);
+    const FieldInfo &f = m_fields[size_t(field)];
+    switch (rawType(field)) {
+    case SQL_VARYING: {
+        unsigned short n;
+        std::memcpy(&n, p, 2);
+        return text::decode(reinterpret_cast<const char *>(p + 2), n);
+    }
+    case SQL_TEXT:
+        return text::decode(reinterpret_cast<const char *>(p), int(len));
+    case SQL_SHORT: {
+        short x;
+        std::memcpy(&x, p, sizeof x);
+        return f.scale > 0 ? QVariant(x / std::pow(10.0, f.scale)) : QVariant(qlonglong(x));
+    }
+    case SQL_LONG: {
+        int x;
+        std::memcpy(&x, p, sizeof x);
+        return f.scale > 0 ? QVariant(x / std::pow(10.0, f.scale)) : QVariant(qlonglong(x));
+    }
+    case SQL_INT64: {
+        qint64 x;
+        std::memcpy(&x, p, sizeof x);
+        return f.scale > 0 ? QVariant(double(x) / std::pow(10.0, f.scale)) : QVariant(qlonglong(x));
+    }
+    case SQL_FLOAT: {
+        float x;
+        std::memcpy(&x, p, sizeof x);
+        return double(x);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE x;
+        std::memcpy(&x, p, sizeof x);
+        return decodeDate(int(x));
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME x;
+        std::memcpy(&x, p, sizeof x);
+        return decodeTime(x);
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP x;
+        std::memcpy(&x, p, sizeof x);
+        return QDateTime(decodeDate(int(x.timestamp_date)), decodeTime(x.timestamp_time));
+    }
+    case SQL_BOOLEAN:
+        return bool(*p);
+    case SQL_BLOB: {
+        const QByteArray b = readBlob(p);
+        return text::decode(b.constData(), int(b.size()));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace fb

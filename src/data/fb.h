@@ -1,0 +1,213 @@
+#pragma once
+// A narrow layer over the Firebird OO API: connection, transaction, statement, error.
+// Nothing above this layer sees a Firebird interface; text crosses it as QString, converted
+// to and from the connection's Windows-1254 bytes in one place (fb::text).
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+} // namespace Firebird
+
+namespace fb {
+
+// An error of the server or the client library, carrying the server's own text and its
+// error code (the first gds code of the status vector; 0 for errors raised by this layer).
+class Error : public std::runtime_error
+{
+public:
+    explicit Error(const QString &message, long code = 0);
+    QString message() const { return m_message; }
+    long code() const { return m_code; }
+
+private:
+    QString m_message;
+    long m_code;
+};
+
+// The single conversion point between the database's Windows-1254 bytes and QString.
+namespace text {
+QString decode(const char *bytes, int length);
+// Throws fb::Error when the text holds a character Windows-1254 cannot store.
+QByteArray encode(const QString &s);
+} // namespace text
+
+// Embedded Firebird needs a lock folder the user may write; a private one is safe.
+void ensureLockFolder();
+
+class Transaction;
+
+struct Credentials
+{
+    std::optional<QString> user;
+    std::optional<QString> password;
+};
+
+// open = close if open, set the file name, attach (user, password, WIN1254);
+// close = commit every active transaction, then detach.
+class Connection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Connection(QObject *parent = nullptr);
+    ~Connection() override;
+
+    void setCredentials(const Credentials &c) { m_credentials = c; }
+    void open(const QString &fileName);
+    void close();
+    bool isOpen() const { return m_attachment != nullptr; }
+    QString fileName() const { return m_fileName; }
+
+    // Creates a new, empty database (dialect 3, WIN1254 with Turkish collation) and leaves
+    // this connection attached to it.
+    void create(const QString &fileName);
+
+    // Runs a script of statements separated by the current terminator (SET TERM aware,
+    // comments and quoted text skipped); COMMIT commits. Used for schema scripts.
+    void runScript(const QString &script);
+
+    // Runs one statement outside any dataset in a short transaction of its own.
+    void executeImmediate(const QString &sql);
+
+    Firebird::IAttachment *attachment() const { return m_attachment; }
+    void registerTransaction(Transaction *t);
+    void unregisterTransaction(Transaction *t);
+
+signals:
+    // Datasets release their cursors and statements before the attachment goes.
+    void aboutToClose();
+
+private:
+    Firebird::IAttachment *m_attachment = nullptr;
+    QString m_fileName;
+    Credentials m_credentials;
+    QList<QPointer<Transaction>> m_transactions;
+};
+
+// Read committed, record version, no wait, write. Starts when first needed and lives for
+// the run; work ends with commit retaining or rollback retaining.
+class Transaction : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Transaction(Connection *connection, QObject *parent = nullptr);
+    ~Transaction() override;
+
+    Connection *connection() const { return m_connection; }
+    bool isActive() const { return m_transaction != nullptr; }
+    void start();
+    void ensureStarted()
+    {
+        if (!isActive())
+            start();
+    }
+    void commit();
+    void rollback();
+    void commitRetaining();
+    void rollbackRetaining();
+
+    Firebird::ITransaction *handle();
+
+signals:
+    void committed();
+    void rolledBack();
+
+private:
+    QPointer<Connection> m_connection; // may go first when a module is destroyed
+    Firebird::ITransaction *m_transaction = nullptr;
+};
+
+// Column types as the program reads them.
+enum class FieldType { Integer, Double, Numeric, Text, Date, Time, Timestamp, TextBlob, Boolean };
+
+struct FieldInfo
+{
+    QString name;       // alias as the select names it, upper case
+    FieldType type = FieldType::Text;
+    int scale = 0;      // Numeric: decimal digits
+    int length = 0;     // Text: bytes
+};
+
+// A prepared statement with named parameters (":NAME"), executed in a transaction.
+class Statement
+{
+public:
+    enum class Parameters { Named, None };
+    // With Parameters::None the text goes to the server as it stands (procedure bodies and
+    // EXECUTE BLOCK use ":name" for their own variables).
+    Statement(Connection *connection, const QString &sql, Parameters p = Parameters::Named,
+              Transaction *prepareIn = nullptr);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    QString sql() const { return m_sql; }
+    QStringList parameterNames() const { return m_paramNames; }
+    bool hasParameter(const QString &name) const;
+    void setParameter(const QString &name, const QVariant &value);
+    void setParameters(const std::function<QVariant(const QString &name)> &valueOf);
+    void clearParameters();
+
+    // Non-select statements; returns the number of rows the statement reached.
+    quint64 execute(Transaction *t);
+
+    // Selects: output description, then rows through a cursor.
+    const std::vector<FieldInfo> &fields() const { return m_fields; }
+    void openCursor(Transaction *t);
+    bool isCursorOpen() const { return m_cursor != nullptr; }
+    // Next row into the output buffer; false at the end (the cursor is then closed).
+    bool fetch();
+    void closeCursor();
+    bool isNull(int field) const;
+    QVariant value(int field) const;
+    // Raw access used by the compact row store: the field's bytes in the output buffer.
+    const unsigned char *rawField(int field, unsigned *length) const;
+    int rawType(int field) const;
+
+    // Firebird's date and time encodings.
+    static QDate decodeDate(int encoded);
+    static int encodeDate(const QDate &d);
+    static QTime decodeTime(unsigned encoded);
+    static unsigned encodeTime(const QTime &t);
+
+private:
+    void prepare(Parameters p, Transaction *t);
+    void buildInputMessage();
+    void fillInputMessage(Transaction *t);
+    QByteArray readBlob(const unsigned char *id) const;
+
+    Connection *m_connection;
+    QString m_sql;
+    QStringList m_paramNames;           // one per "?" in order
+    std::vector<QVariant> m_values;     // per "?"
+    Firebird::IStatement *m_statement = nullptr;
+    Firebird::IMessageMetadata *m_inMeta = nullptr;
+    Firebird::IMessageMetadata *m_outMeta = nullptr;
+    Firebird::IResultSet *m_cursor = nullptr;
+    Transaction *m_cursorTransaction = nullptr;
+    std::vector<unsigned char> m_inBuffer;
+    std::vector<unsigned char> m_outBuffer;
+    std::vector<FieldInfo> m_fields;
+    std::vector<unsigned> m_inTextLength; // declared text lengths of the input message
+};
+
+// Replaces ":NAME" parameters by "?" (skipping quoted text and comments) and lists the names
+// in order, upper-cased.
+QString parseParameters(const QString &sql, QStringList *names);
+
+} // namespace fb

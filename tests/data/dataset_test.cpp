@@ -1,0 +1,449 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "data/datamodules.h"
+#include "data/dataset.h"
+#include "data/datasetmodel.h"
+#include "data/fb.h"
+#include "dbfixture.h"
+
+// What another connection sees: the database as committed.
+static QVariant scalar(const QString &file, const QString &sql)
+{
+    fb::Connection c;
+    c.open(file);
+    fb::Transaction t(&c);
+    fb::Statement s(&c, sql);
+    s.openCursor(&t);
+    const QVariant v = s.fetch() ? s.value(0) : QVariant();
+    s.closeCursor();
+    t.commit();
+    c.close();
+    return v;
+}
+
+static void configureLookup(Dataset &ds, fb::Transaction &t)
+{
+    ds.setTransaction(&t);
+    ds.setSelectSql(QStringLiteral("select * from cinsi"));
+    ds.setInsertSql(QStringLiteral("insert into cinsi (ID, CINSI) values (:ID, :CINSI)"));
+    ds.setUpdateSql(QStringLiteral("update cinsi set ID = :ID, CINSI = :CINSI where ID = :OLD_ID"));
+    ds.setDeleteSql(QStringLiteral("delete from cinsi where ID = :OLD_ID"));
+    ds.setRefreshSql(QStringLiteral("select * from cinsi where CINSI.ID = :OLD_ID"));
+    ds.setGenerator(QStringLiteral("GEN_CINSI_ID"));
+}
+
+class DatasetTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void operationsAndStates();
+    void cancelledInsertSpendsKey();
+    void rollbackRetainingUndoesPostedRowsAndStaysUsable();
+    void uncommittedWorkIsCommittedOnClose();
+    void locateIsExact();
+    void updateOfRowDeletedMeanwhileFails();
+    void turkishTextRoundTripsByteExact();
+    void fetchOnDemandNeverShowsOwnInsertsTwice();
+    void fullRereadReturnsToRowByKey();
+    void refuseEditsStillAllowsInsertAndDelete();
+    void modelFollowsDataset();
+    void dataModulesCarryTheirNames();
+    void companyAndUserKeysShareOneSequence();
+    void firstSettingsRowIsTheOneRead();
+    void missingDatabaseGivesServerText();
+};
+
+void DatasetTest::operationsAndStates()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    QCOMPARE(ds.state(), DataState::Inactive);
+    ds.open();
+    QCOMPARE(ds.state(), DataState::Browse);
+    QVERIFY(ds.isEmpty());
+
+    ds.insert();
+    QCOMPARE(ds.state(), DataState::Insert);
+    const qlonglong id = ds.value(QStringLiteral("ID")).toLongLong();
+    QCOMPARE(id, 1);
+    ds.setValue(QStringLiteral("CINSI"), QStringLiteral("Kum"));
+    ds.post();
+    QCOMPARE(ds.state(), DataState::Browse);
+    // Posted, not committed: another connection does not see it yet.
+    QCOMPARE(scalar(db.file, "select count(*) from cinsi").toInt(), 0);
+    t.commitRetaining();
+    QCOMPARE(scalar(db.file, "select cinsi from cinsi where id = 1").toString(), QStringLiteral("Kum"));
+
+    ds.setValue(QStringLiteral("CINSI"), QStringLiteral("Çakıl")); // typing starts an edit
+    QCOMPARE(ds.state(), DataState::Edit);
+    ds.cancel();
+    QCOMPARE(ds.value(QStringLiteral("CINSI")).toString(), QStringLiteral("Kum"));
+    ds.edit();
+    ds.setValue(QStringLiteral("CINSI"), QStringLiteral("Çakıl"));
+    ds.post();
+    t.commitRetaining();
+    QCOMPARE(scalar(db.file, "select cinsi from cinsi where id = 1").toString(), QStringLiteral("Çakıl"));
+
+    // Refresh of the current row reads what the database holds now.
+    fb::Connection other;
+    other.open(db.file);
+    other.executeImmediate(QStringLiteral("update cinsi set cinsi = 'Mıcır' where id = 1"));
+    ds.refreshCurrent();
+    QCOMPARE(ds.value(QStringLiteral("CINSI")).toString(), QStringLiteral("Mıcır"));
+
+    ds.remove();
+    QVERIFY(ds.isEmpty());
+    t.commitRetaining();
+    QCOMPARE(scalar(db.file, "select count(*) from cinsi").toInt(), 0);
+    other.close();
+}
+
+void DatasetTest::cancelledInsertSpendsKey()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.open();
+    ds.insert();
+    QCOMPARE(ds.value(QStringLiteral("ID")).toInt(), 1);
+    ds.cancel();
+    QVERIFY(ds.isEmpty());
+    ds.insert();
+    QCOMPARE(ds.value(QStringLiteral("ID")).toInt(), 2);
+    ds.post();
+    t.commitRetaining();
+    QCOMPARE(scalar(db.file, "select min(id) from cinsi").toInt(), 2);
+}
+
+void DatasetTest::rollbackRetainingUndoesPostedRowsAndStaysUsable()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.open();
+    for (const char *v : {"A", "B"}) {
+        ds.insert();
+        ds.setValue(QStringLiteral("CINSI"), QString::fromLatin1(v));
+        ds.post();
+    }
+    t.commitRetaining();
+    ds.insert();
+    ds.setValue(QStringLiteral("CINSI"), QStringLiteral("C"));
+    ds.post();
+    ds.first();
+    ds.remove(); // A, posted and uncommitted
+    t.rollbackRetaining();
+    ds.fullReread();
+    QCOMPARE(ds.rowCount(), 2);
+    QVERIFY(ds.locate(QStringLiteral("CINSI"), QStringLiteral("A")));
+    QVERIFY(!ds.locate(QStringLiteral("CINSI"), QStringLiteral("C")));
+    // Still usable after the rollback.
+    ds.insert();
+    ds.setValue(QStringLiteral("CINSI"), QStringLiteral("D"));
+    ds.post();
+    t.commitRetaining();
+    QCOMPARE(scalar(db.file, "select count(*) from cinsi").toInt(), 3);
+}
+
+void DatasetTest::uncommittedWorkIsCommittedOnClose()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.open();
+    ds.insert();
+    ds.setValue(QStringLiteral("CINSI"), QStringLiteral("Kum"));
+    ds.post();
+    c.close();
+    QVERIFY(!ds.isOpen());
+    QCOMPARE(scalar(db.file, "select count(*) from cinsi").toInt(), 1);
+}
+
+void DatasetTest::locateIsExact()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral("insert into cinsi values (1, 'Kum')"));
+    c.executeImmediate(QStringLiteral("insert into cinsi values (2, 'Kum ')"));
+    c.executeImmediate(QStringLiteral("insert into cinsi values (3, 'KUM')"));
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.open();
+    struct Case { const char *text; int id; };
+    for (const Case &k : {Case{"Kum ", 2}, Case{"KUM", 3}, Case{"Kum", 1}}) {
+        QVERIFY(ds.locate(QStringLiteral("CINSI"), QString::fromUtf8(k.text)));
+        QCOMPARE(ds.value(QStringLiteral("ID")).toInt(), k.id);
+    }
+    QVERIFY(!ds.locate(QStringLiteral("CINSI"), QStringLiteral("kum")));
+}
+
+void DatasetTest::updateOfRowDeletedMeanwhileFails()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral("insert into cinsi values (1, 'Kum')"));
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.open();
+    {
+        fb::Connection other;
+        other.open(db.file);
+        other.executeImmediate(QStringLiteral("delete from cinsi where id = 1"));
+        other.close();
+    }
+    ds.setValue(QStringLiteral("CINSI"), QStringLiteral("Taş"));
+    QVERIFY_THROWS_EXCEPTION(fb::Error, ds.post());
+    QCOMPARE(ds.state(), DataState::Edit); // the user's change is still there
+    ds.cancel();
+    QVERIFY_THROWS_EXCEPTION(fb::Error, ds.remove());
+}
+
+void DatasetTest::turkishTextRoundTripsByteExact()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    const QString turkish = QStringLiteral("ğüşıİöçĞÜŞÖÇ");
+    const QByteArray expected = QByteArray::fromHex("F0FCFEFDDDF6E7D0DCDED6C7");
+    fb::Connection c;
+    c.open(db.file);
+    // Old databases keep text in columns without a character set.
+    c.executeImmediate(QStringLiteral("create table eski (id integer not null primary key, "
+                                      "ad varchar(40) character set none)"));
+    for (const char *table : {"eski", "cinsi"}) {
+        const QString col = QLatin1String(table) == QLatin1String("eski") ? "AD" : "CINSI";
+        fb::Transaction t(&c);
+        Dataset ds(QStringLiteral("ds"));
+        ds.setTransaction(&t);
+        ds.setSelectSql(QStringLiteral("select * from %1").arg(table));
+        ds.setInsertSql(QStringLiteral("insert into %1 values (:ID, :%2)").arg(table, col));
+        ds.open();
+        ds.insert();
+        ds.setValue(QStringLiteral("ID"), 7);
+        ds.setValue(col, turkish);
+        ds.post();
+        t.commitRetaining();
+        ds.fullReread();
+        QCOMPARE(ds.value(col).toString(), turkish);
+        const QVariant raw = scalar(db.file, QStringLiteral("select cast(%1 as varchar(40) character "
+                                                             "set octets) from %2")
+                                                 .arg(col, table));
+        // Octets come back through the same single conversion point; compare the bytes.
+        QCOMPARE(fb::text::encode(raw.toString()), expected);
+        t.commit();
+    }
+    // A character Windows-1254 cannot store is refused, never written as something else.
+    QVERIFY_THROWS_EXCEPTION(fb::Error, fb::text::encode(QStringLiteral("Ж")));
+}
+
+void DatasetTest::fetchOnDemandNeverShowsOwnInsertsTwice()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 2000) do begin "
+        "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end"));
+    c.executeImmediate(QStringLiteral("set generator gen_cinsi_id to 2000"));
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.setInitialFetch(10);
+    ds.open();
+    QCOMPARE(ds.rowCount(), 10);
+    QVERIFY(ds.canFetchMore());
+    for (int i = 0; i < 10; ++i) {
+        ds.insert();
+        ds.setValue(QStringLiteral("CINSI"), QStringLiteral("yeni"));
+        ds.post();
+    }
+    ds.fetchAll();
+    QCOMPARE(ds.rowCount(), 2010);
+    QSet<int> ids;
+    for (int r = 0; r < ds.rowCount(); ++r)
+        ids.insert(ds.valueAt(r, 0).toInt());
+    QCOMPARE(ids.size(), 2010);
+}
+
+void DatasetTest::fullRereadReturnsToRowByKey()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 500) do begin "
+        "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end"));
+    fb::Transaction t(&c);
+    for (const bool ordered : {false, true}) {
+        Dataset ds(QStringLiteral("Tbl_Cinsi"));
+        configureLookup(ds, t);
+        if (ordered)
+            ds.setSelectSql(QStringLiteral("select * from cinsi order by id desc"));
+        ds.setInitialFetch(20);
+        ds.open();
+        ds.fetchAll();
+        ds.setCurrentRow(450);
+        const int key = ds.value(QStringLiteral("ID")).toInt();
+        ds.fullReread();
+        QCOMPARE(ds.value(QStringLiteral("ID")).toInt(), key);
+        if (ordered) // the order of an ordered select is kept
+            QCOMPARE(ds.currentRow(), 450);
+        // A row that is gone leaves the dataset on a neighbouring row, not on nothing.
+        ds.remove();
+        t.commitRetaining();
+        ds.fullReread();
+        QVERIFY(ds.hasCurrent());
+        QVERIFY(ds.value(QStringLiteral("ID")).toInt() != key);
+    }
+}
+
+void DatasetTest::refuseEditsStillAllowsInsertAndDelete()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral("insert into cinsi values (1, 'Kum')"));
+    c.executeImmediate(QStringLiteral("set generator gen_cinsi_id to 1"));
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.open();
+    ds.setRefuseEdits(true);
+    QVERIFY_THROWS_EXCEPTION(fb::Error, ds.setValue(QStringLiteral("CINSI"), QStringLiteral("x")));
+    QCOMPARE(ds.state(), DataState::Browse);
+    ds.insert();
+    ds.setValue(QStringLiteral("CINSI"), QStringLiteral("Yeni")); // a new row takes values
+    ds.post();
+    ds.remove();
+    ds.setRefuseEdits(false);
+    ds.first();
+    ds.setValue(QStringLiteral("CINSI"), QStringLiteral("Taş"));
+    ds.post();
+}
+
+void DatasetTest::modelFollowsDataset()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.open();
+    DatasetModel model(&ds);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    ds.insert();
+    QCOMPARE(model.rowCount(), 1);
+    QVERIFY(model.setData(model.index(0, 1), QStringLiteral("Kum"), Qt::EditRole));
+    QCOMPARE(model.data(model.index(0, 1), Qt::EditRole).toString(), QStringLiteral("Kum"));
+    ds.post();
+    ds.remove();
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(removed.count(), 1);
+}
+
+void DatasetTest::dataModulesCarryTheirNames()
+{
+    TFrm_DataModule_Firma firma;
+    TFrm_DataModule data;
+    QCOMPARE(Frm_DataModule, &data);
+    QCOMPARE(Frm_DataModule_Firma, &firma);
+    for (const char *n : {"IBDatabase", "Tr_Edit", "Tr_Tanim", "Tr_Edit1", "Tr_List", "Tbl_Sefer",
+                          "Tbl_Cinsi", "Tbl_Semt", "Tbl_Mahalle", "Tbl_Cadde", "Tbl_Sokak",
+                          "Tbl_Formen", "Tbl_Plaka", "Tbl_Plent", "Tbl_Tanimlar", "Tbl_Genel",
+                          "Tbl_Rapor", "Ds_Sefer", "Ds_Cinsi", "Ds_Tanimlar", "Ds_Rapor",
+                          "para_ondalik_format", "miktar_ondalik_format"})
+        QVERIFY2(data.findChild<QObject *>(QLatin1String(n)), n);
+    for (const char *n : {"IBDatabase", "IBTransaction", "Tbl_Firma_Tanim", "Tbl_Kullanici",
+                          "Tbl_Firmalar", "Tbl_Kullanicilar", "Ds_Firma_Tanim", "Ds_Kullanici",
+                          "Ds_Firmalar"})
+        QVERIFY2(firma.findChild<QObject *>(QLatin1String(n)), n);
+    QCOMPARE(data.Tbl_Sefer->selectSql(), QStringLiteral("select\n sefer.* from sefer"));
+    QCOMPARE(data.Tbl_Sefer->updateSql(),
+             QStringLiteral("update sefer set ID = :ID, TARIH = :TARIH, SAAT = :SAAT, EVRAKNO = "
+                            ":EVRAKNO, SEMT = :SEMT, MAHALLE = :MAHALLE, CADDE = :CADDE, SOKAK = "
+                            ":SOKAK, CINSI = :CINSI, SERINO = :SERINO, PLAKA = :PLAKA, TONAJ = "
+                            ":TONAJ, PLENT = :PLENT, EKIP_BASI = :EKIP_BASI, SEVK = :SEVK, "
+                            "GECE_GUNDUZ = :GECE_GUNDUZ, PRIM = :PRIM where ID = :OLD_ID"));
+    QCOMPARE(data.Tbl_Tanimlar->updateSql(),
+             QStringLiteral("update tanimlar set PARA_ONDALIK = :PARA_ONDALIK, MIKTAR_ONDALIK = "
+                            ":MIKTAR_ONDALIK, GIRIS_FISNO = :GIRIS_FISNO, CIKIS_FISNO = "
+                            ":CIKIS_FISNO where ID = :OLD_ID"));
+    QCOMPARE(data.miktar_ondalik_format->decimalPlaces(), 0);
+    QCOMPARE(data.para_ondalik_format->decimalPlaces(), 3);
+}
+
+void DatasetTest::companyAndUserKeysShareOneSequence()
+{
+    FreshDatabase db(QStringLiteral("company.sql"), QStringLiteral("FIRMA.FDB"));
+    TFrm_DataModule_Firma m;
+    m.IBDatabase->open(db.file);
+    m.Tbl_Firma_Tanim->open();
+    m.Tbl_Kullanici->open();
+    m.Tbl_Firma_Tanim->insert();
+    m.Tbl_Firma_Tanim->setValue(QStringLiteral("FIRMA_KODU"), QStringLiteral("A"));
+    m.Tbl_Firma_Tanim->post();
+    m.Tbl_Kullanici->insert();
+    m.Tbl_Kullanici->post();
+    m.Tbl_Firma_Tanim->insert();
+    m.Tbl_Firma_Tanim->post();
+    QCOMPARE(m.Tbl_Kullanici->value(QStringLiteral("ID")).toInt(), 2);
+    QCOMPARE(m.Tbl_Firma_Tanim->value(QStringLiteral("ID")).toInt(), 3);
+    m.IBTransaction->commitRetaining();
+    QCOMPARE(scalar(db.file, "select count(*) from firma_tanim").toInt(), 2);
+}
+
+void DatasetTest::firstSettingsRowIsTheOneRead()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral("insert into tanimlar values (5, 2, 3, 10, 20)"));
+    c.executeImmediate(QStringLiteral("insert into tanimlar values (6, 4, 1, 11, 21)"));
+    c.close();
+    TFrm_DataModule m;
+    m.IBDatabase->open(db.file);
+    m.Tbl_Tanimlar->open();
+    QCOMPARE(m.Tbl_Tanimlar->value(QStringLiteral("MIKTAR_ONDALIK")).toInt(), 3);
+    m.Tbl_Tanimlar->setValue(QStringLiteral("MIKTAR_ONDALIK"), 2);
+    m.Tbl_Tanimlar->post();
+    m.Tr_Edit1->commitRetaining();
+    QCOMPARE(scalar(db.file, "select miktar_ondalik from tanimlar where id = 5").toInt(), 2);
+    QCOMPARE(scalar(db.file, "select giris_fisno from tanimlar where id = 5").toInt(), 10);
+    QCOMPARE(scalar(db.file, "select miktar_ondalik from tanimlar where id = 6").toInt(), 1);
+}
+
+void DatasetTest::missingDatabaseGivesServerText()
+{
+    QTemporaryDir dir;
+    fb::Connection c;
+    try {
+        c.open(dir.filePath(QStringLiteral("yok/FIRMA.FDB")));
+        QFAIL("opened a missing database");
+    } catch (const fb::Error &e) {
+        QVERIFY2(e.code() != 0, qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("FIRMA.FDB")), qPrintable(e.message()));
+    }
+    QVERIFY(!c.isOpen());
+}
+
+QTEST_GUILESS_MAIN(DatasetTest)
+#include "dataset_test.moc"

@@ -1,0 +1,32 @@
+#pragma once
+// A fresh database made from the schema scripts in a temporary folder, for the data layer's
+// own tests (windows use the full installation fixture).
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "data/fb.h"
+
+inline QString schemaScript(const QString &name)
+{
+    QFile f(qEnvironmentVariable("KALVORA_SCHEMA_DIR", QStringLiteral(KALVORA_SCHEMA_DIR_DEFAULT))
+            + QLatin1Char('/') + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("schema script %s missing", qPrintable(f.fileName()));
+    return QString::fromUtf8(f.readAll());
+}
+
+struct FreshDatabase
+{
+    QTemporaryDir dir;
+    QString file;
+    explicit FreshDatabase(const QString &script, const QString &name = QStringLiteral("DATA.FDB"))
+    {
+        file = dir.filePath(name);
+        fb::Connection c;
+        c.create(file);
+        c.runScript(schemaScript(script));
+        c.close();
+    }
+};
