@@ -1,0 +1,121 @@
+#include <QTest>
+
+#include "data/dataset.h"
+#include "data/fb.h"
+#include "dbfixture.h"
+
+// The report procedures on a small fixture with known sums.
+class ProceduresTest : public QObject
+{
+    Q_OBJECT
+    FreshDatabase *m_db = nullptr;
+    fb::Connection m_c;
+
+    QList<QVariantList> rows(const QString &sql, const QVariantList &params)
+    {
+        fb::Transaction t(&m_c);
+        Dataset ds(QStringLiteral("Tbl_Rapor"));
+        ds.setTransaction(&t);
+        ds.setSelectSql(sql);
+        for (int i = 0; i < params.size(); ++i)
+            ds.setParam(QStringLiteral("p%1").arg(i + 1), params[i]);
+        ds.open();
+        ds.fetchAll();
+        QList<QVariantList> out;
+        for (int r = 0; r < ds.rowCount(); ++r) {
+            QVariantList row;
+            for (int f = 0; f < ds.fieldCount(); ++f)
+                row << ds.valueAt(r, f);
+            out << row;
+        }
+        ds.close();
+        t.commit();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = new FreshDatabase(QStringLiteral("data.sql"));
+        m_c.open(m_db->file);
+        const char *trips[] = {
+            // id, date, semt, mahalle, cadde, sokak, cinsi, tonaj, ekip_basi, sevk, prim
+            "1, '2024-01-05', 'Kadıköy', 'Moda', NULL, NULL, 'Kum', 10.5, 'Şükrü', 'A', 100",
+            "2, '2024-01-31', 'Kadıköy', 'Moda', NULL, NULL, 'Kum', 4.5, 'Şükrü', 'B', 50.25",
+            "3, '2024-02-01', 'Üsküdar', NULL, 'Çamlıca', NULL, 'Çakıl', NULL, 'Şükrü', 'A', 10",
+            "4, '2024-03-10', 'Kadıköy', 'Moda', NULL, NULL, 'Kum', 20, 'İlker', 'A', 200",
+            "5, '2023-12-31', 'Kadıköy', 'Moda', NULL, NULL, 'Kum', 1, 'İlker', 'A', 1",
+        };
+        for (const char *t : trips)
+            m_c.executeImmediate(
+                QStringLiteral("insert into sefer (id, tarih, semt, mahalle, cadde, sokak, cinsi, "
+                               "tonaj, ekip_basi, sevk, prim) values (%1)")
+                    .arg(QString::fromUtf8(t)));
+    }
+    void cleanupTestCase()
+    {
+        m_c.close();
+        delete m_db;
+    }
+
+    void dateRangeGroupsAndSums()
+    {
+        // Both ends are included; the procedure name goes unquoted in lower case.
+        const auto r = rows(QStringLiteral("select * \nfrom SP_faaliyet(:p1,:p2)"),
+                            {QDate(2024, 1, 1), QDate(2024, 1, 31)});
+        QCOMPARE(r.size(), 1);
+        // FORMEN, ADRES, CINSI, SEFER, TONAJ, PRIM
+        QCOMPARE(r[0][0].toString(), QStringLiteral("Şükrü"));
+        QCOMPARE(r[0][1].toString(), QStringLiteral("Kadıköy, Moda"));
+        QCOMPARE(r[0][2].toString(), QStringLiteral("Kum"));
+        QCOMPARE(r[0][3].toInt(), 2);
+        QCOMPARE(r[0][4].toDouble(), 15.0);
+        QCOMPARE(r[0][5].toDouble(), 150.25);
+    }
+
+    void emptyLastDateHasNoUpperBound()
+    {
+        const auto r = rows(QStringLiteral("select * \nfrom SP_faaliyet(:p1,:p2)"),
+                            {QDate(2024, 2, 1), QVariant()});
+        QCOMPARE(r.size(), 2);
+        double tonaj = 0;
+        for (const auto &row : r)
+            tonaj += row[4].toDouble();
+        QCOMPARE(tonaj, 20.0); // the NULL tonnage counts as nothing
+    }
+
+    void summaryAlsoGroupsByDispatch()
+    {
+        const auto r = rows(QStringLiteral("select * \nfrom SP_ICMAL(:p1,:p2)"),
+                            {QDate(2024, 1, 1), QDate(2024, 1, 31)});
+        QCOMPARE(r.size(), 2); // sevk A and B
+    }
+
+    void yearReportsCarryTheirMarkerRow()
+    {
+        const auto prim = rows(QStringLiteral("select * from SP_AYLIK(:p1) "), {2024});
+        QCOMPARE(prim.size(), 3);
+        const QVariantList &total = prim.last();
+        QCOMPARE(total[0].toString(), QStringLiteral("---PRIM TOPLAM---"));
+        QCOMPARE(total[1].toDouble(), 150.25); // January
+        QCOMPARE(total[2].toDouble(), 10.0);   // February
+        QCOMPARE(total[3].toDouble(), 200.0);  // March
+        QCOMPARE(total[13].toDouble(), 360.25);
+
+        const auto trips = rows(QStringLiteral("select * from SP_AYLIK2(:p1) "), {2024});
+        QCOMPARE(trips.last()[0].toString(), QStringLiteral("---SEFER TOPLAM---"));
+        QCOMPARE(trips.last()[13].toInt(), 4);
+        for (const auto &row : trips)
+            if (row[0].toString() == QStringLiteral("Şükrü"))
+                QCOMPARE(row[13].toInt(), 3);
+    }
+
+    void emptyOrNullYearGivesNoRows()
+    {
+        QCOMPARE(rows(QStringLiteral("select * from SP_AYLIK(:p1) "), {2030}).size(), 0);
+        QCOMPARE(rows(QStringLiteral("select * from SP_AYLIK2(:p1) "), {QVariant()}).size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ProceduresTest)
+#include "procedures_test.moc"
