@@ -184,9 +184,8 @@ void Sheet::writeBlank(int row, int column, StyleId style)
         putCell(biff::Blank, row, column, style.m_xf, nullptr, 0);
 }
 
-void Sheet::write(int row, int column, const Cell &cell)
+void Sheet::write(int row, int column, const Cell &cell, StyleId style)
 {
-    const StyleId style = cell.style();
     std::visit(
         [&](const auto &v) {
             using T = std::decay_t<decltype(v)>;

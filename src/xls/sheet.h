@@ -47,7 +47,9 @@ public:
     void writeDateTime(int row, int column, const QDateTime &dateTime, StyleId style = {});
     // An empty cell; without a style nothing is written.
     void writeBlank(int row, int column, StyleId style = {});
-    void write(int row, int column, const Cell &cell);
+    void write(int row, int column, const Cell &cell) { write(row, column, cell, cell.style()); }
+    // The cell's value in the given style instead of its own.
+    void write(int row, int column, const Cell &cell, StyleId style);
 
     // One past the last row and column holding a cell; 0 for an empty sheet.
     int rowCount() const { return m_cellCount ? m_lastRow + 1 : 0; }

@@ -80,7 +80,7 @@ void TableWriter::writeRow(const QList<Cell> &cells, bool footer)
             look.bold = true;
             style = m_book.style(look);
         }
-        m_sheet->write(m_row, c, cell.withStyle(style));
+        m_sheet->write(m_row, c, cell, style);
     }
     ++m_row;
 }

@@ -218,15 +218,33 @@ Sheet &Workbook::addSheet(const QString &name)
     return *m_sheets.back();
 }
 
+size_t detail::qHash(const StringKey &key, size_t seed) noexcept
+{
+    const char *p = reinterpret_cast<const char *>(key.text.utf16());
+    size_t left = size_t(key.text.size()) * 2;
+    quint64 h = seed ^ (left * 0x9E3779B97F4A7C15ull);
+    for (; left >= 8; left -= 8, p += 8) {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    quint64 v = 0;
+    std::memcpy(&v, p, left);
+    h = (h ^ v) * 0xC4CEB9FE1A85EC53ull;
+    return size_t(h ^ (h >> 29));
+}
+
 quint32 Workbook::sharedString(const QString &text)
 {
     ++m_stringReferences;
-    auto it = m_stringIndex.constFind(text);
+    const detail::StringKey key{text};
+    auto it = m_stringIndex.constFind(key);
     if (it != m_stringIndex.constEnd())
         return *it;
     const quint32 index = quint32(m_strings.size());
+    m_stringIndex.insert(key, index);
     m_strings.append(text);
-    m_stringIndex.insert(text, index);
     return index;
 }
 

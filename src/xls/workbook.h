@@ -13,6 +13,17 @@
 
 namespace xls {
 
+namespace detail {
+// Shared strings are looked up once per text cell; Qt's string hash costs more than the rest
+// of writing the cell, so the table uses a plain multiplicative hash of its own.
+struct StringKey
+{
+    QString text;
+    bool operator==(const StringKey &) const = default;
+};
+size_t qHash(const StringKey &key, size_t seed) noexcept;
+} // namespace detail
+
 // An Excel 97-2003 workbook (.xls): sheets of typed cells, a few styles, saved as BIFF8
 // records in the "Workbook" stream of an OLE2 compound file.
 //
@@ -68,7 +79,7 @@ private:
     QList<Style> m_styles;        // cell XF 15 + i
     QList<QString> m_formats;     // FORMAT 164 + i
     QList<QString> m_strings;     // shared string table, in index order
-    QHash<QString, quint32> m_stringIndex;
+    QHash<detail::StringKey, quint32> m_stringIndex;
     quint32 m_stringReferences = 0;
 };
 
