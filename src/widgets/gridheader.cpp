@@ -1,0 +1,213 @@
+#include "widgets/gridheader.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
+
+#include "widgets/gridmodel.h"
+#include "widgets/gridview.h"
+
+namespace {
+constexpr int kFilterButtonWidth = 14;
+}
+
+GridHeader::GridHeader(GridView *grid, QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent), m_grid(grid)
+{
+    setSectionsClickable(true);
+    setSectionsMovable(true);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_filterRow = new GridFilterRow(grid, this);
+    m_filterRow->hide();
+}
+
+void GridHeader::setFilterRowVisible(bool on)
+{
+    m_filterRowHeight = on ? fontMetrics().height() + 8 : 0;
+    setViewportMargins(0, 0, 0, m_filterRowHeight);
+    m_filterRow->setVisible(on);
+    placeFilterRow();
+    updateGeometry();
+}
+
+int GridHeader::sectionsHeight() const
+{
+    return height() - m_filterRowHeight;
+}
+
+QSize GridHeader::sizeHint() const
+{
+    // Every band's header gets the same height, whatever its sections hold.
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.text = QStringLiteral("Ag");
+    const QSize s = style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
+    QSize hint = QHeaderView::sizeHint();
+    hint.setHeight(s.height() + m_filterRowHeight);
+    return hint;
+}
+
+QRect GridHeader::filterButtonRect(int logicalIndex) const
+{
+    const GridColumn *col = m_grid->columns().value(logicalIndex);
+    if (!col || !col->hasHeaderFilter() || isSectionHidden(logicalIndex))
+        return QRect();
+    const int x = sectionViewportPosition(logicalIndex);
+    const int w = sectionSize(logicalIndex);
+    if (w < 2 * kFilterButtonWidth)
+        return QRect();
+    return QRect(x + w - kFilterButtonWidth - 2, 2, kFilterButtonWidth, sectionsHeight() - 4);
+}
+
+void GridHeader::initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    Qt::SortOrder order;
+    if (m_grid->isSortedBy(logicalIndex, &order))
+        option->sortIndicator = order == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                             : QStyleOptionHeader::SortUp;
+    else
+        option->sortIndicator = QStyleOptionHeader::None;
+}
+
+void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    QRect button = filterButtonRect(logicalIndex);
+    if (button.isNull())
+        return;
+    button.moveTop(rect.top() + 2);
+    const bool active = m_grid->gridModel()->filter(logicalIndex).has_value();
+    QStyleOption opt;
+    opt.initFrom(this);
+    opt.rect = button.adjusted(2, button.height() / 4, -2, -button.height() / 4);
+    if (active)
+        opt.palette.setColor(QPalette::ButtonText, QColor(0x1E, 0x5A, 0xC8));
+    painter->save();
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &opt, painter, this);
+    painter->restore();
+}
+
+void GridHeader::mousePressEvent(QMouseEvent *event)
+{
+    const int logical = logicalIndexAt(event->position().toPoint());
+    if (logical >= 0 && event->button() == Qt::LeftButton
+        && filterButtonRect(logical).contains(event->position().toPoint())) {
+        event->accept();
+        emit filterButtonClicked(logical);
+        return;
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+void GridHeader::resizeEvent(QResizeEvent *event)
+{
+    QHeaderView::resizeEvent(event);
+    placeFilterRow();
+}
+
+void GridHeader::placeFilterRow()
+{
+    m_filterRow->setGeometry(0, height() - m_filterRowHeight, width(), m_filterRowHeight);
+    m_filterRow->relayout();
+}
+
+// ---------------------------------------------------------------------------------------
+
+GridFilterRow::GridFilterRow(GridView *grid, GridHeader *header)
+    : QWidget(header), m_grid(grid), m_header(header)
+{
+    setAutoFillBackground(true);
+}
+
+QLineEdit *GridFilterRow::editor(int logicalIndex) const
+{
+    return logicalIndex >= 0 && size_t(logicalIndex) < m_edits.size() ? m_edits[logicalIndex].data()
+                                                                      : nullptr;
+}
+
+void GridFilterRow::relayout()
+{
+    const auto columns = m_grid->columns();
+    if (m_edits.size() != size_t(columns.size())) {
+        for (auto &e : m_edits)
+            delete e.data();
+        m_edits.clear();
+        for (GridColumn *col : columns) {
+            auto *e = new QLineEdit(this);
+            e->setObjectName(QStringLiteral("filter_") + col->name());
+            e->setFrame(false);
+            e->setAlignment(col->alignment() & Qt::AlignHorizontal_Mask);
+            const int index = col->index();
+            connect(e, &QLineEdit::textEdited, m_grid,
+                    [this, index](const QString &t) { m_grid->filterRowEdited(index, t); });
+            m_edits.emplace_back(e);
+        }
+        syncTexts();
+    }
+    for (size_t i = 0; i < m_edits.size(); ++i) {
+        QLineEdit *e = m_edits[i];
+        const int logical = int(i);
+        if (m_header->isSectionHidden(logical) || logical >= m_header->count()) {
+            e->hide();
+            continue;
+        }
+        e->setGeometry(m_header->sectionViewportPosition(logical) + 1, 1,
+                       m_header->sectionSize(logical) - 2, height() - 2);
+        e->show();
+    }
+}
+
+void GridFilterRow::syncTexts()
+{
+    for (size_t i = 0; i < m_edits.size(); ++i) {
+        const auto cond = m_grid->gridModel()->filter(int(i));
+        QString text;
+        if (cond && cond->op != FilterCondition::Blank && cond->op != FilterCondition::NonBlank)
+            text = cond->text;
+        if (m_edits[i]->text() != text)
+            m_edits[i]->setText(text);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+GridFooter::GridFooter(GridView *grid, QHeaderView *header, QWidget *parent)
+    : QWidget(parent), m_grid(grid), m_header(header)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize GridFooter::sizeHint() const
+{
+    return QSize(100, fontMetrics().height() + 8);
+}
+
+void GridFooter::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(0, 0, width(), 0);
+    const int x0 = m_header->geometry().x();
+    const auto columns = m_grid->columns();
+    for (int logical = 0; logical < m_header->count() && logical < columns.size(); ++logical) {
+        if (m_header->isSectionHidden(logical))
+            continue;
+        GridColumn *col = columns[logical];
+        const QRect cell(x0 + m_header->sectionViewportPosition(logical), 1,
+                         m_header->sectionSize(logical), height() - 1);
+        if (cell.right() < x0 || col->summary() == Summary::None)
+            continue;
+        const QString text = m_grid->summaryText(col);
+        if (text.isEmpty())
+            continue;
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(cell.adjusted(1, 1, -2, -2));
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setClipRect(QRect(x0, 0, width() - x0, height()));
+        p.drawText(cell.adjusted(4, 0, -4, 0), int(col->alignment()), text);
+        p.setClipping(false);
+    }
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "widgets/gridcolumn.h"
+#include "widgets/gridfilter.h"
+
+// The rows a grid shows: its own vector of source rows, sorted and filtered, over any
+// table-shaped model. Sort and filter keys are computed once per column and kept up to
+// date as the source changes, so a million rows sort in about a second and filter at a
+// keystroke. Columns are the grid's columns (by GridColumn::index()), not the source's.
+class GridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    struct SortKey
+    {
+        int column;
+        Qt::SortOrder order;
+        bool operator==(const SortKey &) const = default;
+    };
+
+    explicit GridModel(QObject *parent = nullptr);
+    ~GridModel() override;
+
+    void setSourceModel(QAbstractItemModel *model);
+    QAbstractItemModel *sourceModel() const { return m_source; }
+    void setColumns(const QList<GridColumn *> &columns);
+    void setEditable(bool on) { m_editable = on; }
+    bool isEditable() const { return m_editable; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    int sourceRow(int viewRow) const;
+    int viewRow(int sourceRow) const; // -1 when filtered out or absent
+    QString displayText(int viewRow, int column) const;
+    QVariant rawValue(int viewRow, int column) const;
+
+    // Every feature that needs all rows calls this; returns whether rows were added.
+    bool fetchAll();
+
+    void setSort(const QList<SortKey> &keys);
+    QList<SortKey> sort() const { return m_sort; }
+
+    void setFilter(int column, const std::optional<FilterCondition> &condition);
+    std::optional<FilterCondition> filter(int column) const;
+    void clearFilters();
+    bool hasFilters() const { return !m_filters.empty(); }
+
+    // The distinct displayed texts of a column over all rows, in Turkish order, empty
+    // text left out.
+    QStringList distinctTexts(int column);
+
+    // Count or sum over the rows that pass the filter; invalid when the column has none.
+    QVariant summaryValue(int column);
+
+    // The first view row at or after `from` (wrapping) whose displayed text in `column`
+    // begins with `prefix`, case folded; -1 when none.
+    int findPrefix(int column, const QString &prefix, int from);
+
+    // The row the record selector points at.
+    void setIndicatorRow(int viewRow);
+
+    // A column's display format changed: its cached texts are stale.
+    void columnFormatChanged(int column);
+
+signals:
+    void summariesChanged();
+    // Source rows were inserted or removed: row numbers after them moved.
+    void sourceRowsShifted();
+    void sortChanged();
+    void filterChanged();
+
+private:
+    struct ColumnCache;
+    ColumnCache &cache(int column);
+    void dropCaches();
+    void updateCachedRows(int column, int first, int last, bool replace);
+    bool lessRow(int a, int b) const;
+    bool passes(int sourceRow) const;
+    void prepareFilterPasses();
+    void rebuildOrder();
+    void rebuildVisible();
+    bool needsAllRows() const;
+    int insertPos(const std::vector<int> &rows, int sourceRow) const;
+    std::vector<int> gridColumnsOf(int firstSource, int lastSource) const;
+    void placeRows(const std::vector<int> &sourceRows);
+
+    void onSourceDataChanged(const QModelIndex &tl, const QModelIndex &br);
+    void onSourceRowsInserted(const QModelIndex &parent, int first, int last);
+    void onSourceRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
+    void onSourceRowsRemoved(const QModelIndex &parent, int first, int last);
+    void onSourceReset();
+
+    QPointer<QAbstractItemModel> m_source;
+    QList<QMetaObject::Connection> m_connections;
+    QList<GridColumn *> m_columns;
+    std::vector<int> m_order;   // every source row, sorted
+    std::vector<int> m_visible; // the rows that pass the filter, in order
+    std::vector<ColumnCache *> m_caches;
+    QList<SortKey> m_sort;
+    std::map<int, FilterCondition> m_filters;
+    int m_sourceRows = 0;
+    int m_suspended = 0;
+    bool m_stale = false;
+    bool m_resetPending = false;
+    bool m_editable = false;
+    int m_indicatorRow = -1; // a hint; the source row is what counts
+    int m_indicatorSource = -1;
+    mutable std::map<int, QVariant> m_summaries;
+};

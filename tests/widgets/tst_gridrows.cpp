@@ -1,0 +1,470 @@
+// The grid's rows: Turkish sort, filters, header filters, footers, and how they follow
+// changes of the model underneath.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTableView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "data/formats.h"
+#include "widgets/gridheader.h"
+#include "widgets/gridmodel.h"
+#include "widgets/gridview.h"
+#include "widgets/testmodels.h"
+
+namespace {
+
+// Column 0: a word, column 1: a number, column 2: a date.
+QList<QVariantList> rowsOf(const QStringList &words)
+{
+    QList<QVariantList> rows;
+    for (int i = 0; i < words.size(); ++i)
+        rows << QVariantList{words[i], double(i + 1), QDate(2024, 1, 1).addDays(i)};
+    return rows;
+}
+
+QList<ColumnSpec> wordColumns()
+{
+    ColumnSpec word{.name = QStringLiteral("Kelime"), .caption = QStringLiteral("Kelime")};
+    ColumnSpec number{.name = QStringLiteral("Sayi"), .caption = QStringLiteral("Sayı"),
+                      .sourceColumn = 1, .kind = ColumnKind::PlainNumber,
+                      .summary = Summary::Sum};
+    ColumnSpec date{.name = QStringLiteral("Tarih"), .caption = QStringLiteral("Tarih"),
+                    .sourceColumn = 2, .kind = ColumnKind::Date, .summary = Summary::Count};
+    return {word, number, date};
+}
+
+QStringList shown(GridView &grid, const QString &column)
+{
+    QStringList out;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        out << grid.displayText(r, grid.column(column));
+    return out;
+}
+
+// QTest::keyClicks knows only ASCII.
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+const QStringList kTurkishOrder = {
+    QStringLiteral("cadde"), QStringLiteral("çarşı"), QStringLiteral("dere"),
+    QStringLiteral("ılgaz"), QStringLiteral("Ilıca"), QStringLiteral("istanbul"),
+    QStringLiteral("İzmir"), QStringLiteral("öz"), QStringLiteral("sokak"),
+    QStringLiteral("şehir")};
+
+} // namespace
+
+class TestGridRows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sortsInTurkishOrder()
+    {
+        QStringList mixed = kTurkishOrder;
+        std::reverse(mixed.begin(), mixed.end());
+        std::swap(mixed[1], mixed[6]);
+        VariantModel model(3, rowsOf(mixed));
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+
+        grid.sortBy(grid.column("Kelime"), Qt::AscendingOrder);
+        QCOMPARE(shown(grid, "Kelime"), kTurkishOrder);
+        grid.sortBy(grid.column("Kelime"), Qt::DescendingOrder);
+        QStringList reversed = kTurkishOrder;
+        std::reverse(reversed.begin(), reversed.end());
+        QCOMPARE(shown(grid, "Kelime"), reversed);
+    }
+
+    // Numbers and dates sort by value, not by their text.
+    void sortsByValue_data()
+    {
+        QTest::addColumn<int>("sourceColumn");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("numbers") << 1 << int(ColumnKind::PlainNumber)
+                                 << QVariantList{100.0, 9.0, QVariant(), 10.0, -2.5}
+                                 << QStringList{"", "-2,5", "9", "10", "100"};
+        QTest::newRow("dates") << 2 << int(ColumnKind::Date)
+                               << QVariantList{QDate(2021, 1, 2), QDate(2020, 2, 1), QDate(2020, 12, 31)}
+                               << QStringList{"01.02.2020", "31.12.2020", "02.01.2021"};
+    }
+    void sortsByValue()
+    {
+        QFETCH(int, sourceColumn);
+        QFETCH(int, kind);
+        QFETCH(QVariantList, values);
+        QFETCH(QStringList, expected);
+        QList<QVariantList> rows;
+        for (const QVariant &v : values) {
+            QVariantList row{QString(), QVariant(), QVariant()};
+            row[sourceColumn] = v;
+            rows << row;
+        }
+        VariantModel model(3, rows);
+        GridView grid;
+        grid.setColumns({ColumnSpec{.name = "V", .sourceColumn = sourceColumn,
+                                    .kind = ColumnKind(kind)}});
+        grid.setModel(&model);
+        grid.sortBy(grid.column("V"), Qt::AscendingOrder);
+        QCOMPARE(shown(grid, "V"), expected);
+    }
+
+    // Equal keys keep the model's order, ascending and descending alike.
+    void sortIsStable()
+    {
+        VariantModel model(3, rowsOf({"b", "a", "b", "a", "b"}));
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+        grid.sortBy(grid.column("Kelime"), Qt::AscendingOrder);
+        QCOMPARE(shown(grid, "Sayi"), (QStringList{"2", "4", "1", "3", "5"}));
+        grid.sortBy(grid.column("Kelime"), Qt::DescendingOrder);
+        QCOMPARE(shown(grid, "Sayi"), (QStringList{"1", "3", "5", "2", "4"}));
+    }
+
+    void headerClickSortsThenReverses()
+    {
+        VariantModel model(3, rowsOf({"şehir", "cadde", "çarşı"}));
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+        GridHeader *header = grid.header(Band::Middle);
+        emit header->sectionClicked(0);
+        QCOMPARE(shown(grid, "Kelime"), (QStringList{"cadde", "çarşı", "şehir"}));
+        emit header->sectionClicked(0);
+        QCOMPARE(shown(grid, "Kelime"), (QStringList{"şehir", "çarşı", "cadde"}));
+    }
+
+    // New and edited rows land in their sorted place, and the current row stays on its
+    // record while it moves.
+    void sortKeptWhenRowsChange()
+    {
+        VariantModel model(3, rowsOf({"dere", "cadde", "sokak"}));
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+        grid.sortBy(grid.column("Kelime"), Qt::AscendingOrder);
+        grid.setCurrentSourceRow(2); // sokak
+        QSignalSpy current(&grid, &GridView::currentSourceRowChanged);
+
+        model.insertRow(3, {QStringLiteral("çarşı"), 4.0, QDate()});
+        QCOMPARE(shown(grid, "Kelime"), (QStringList{"cadde", "çarşı", "dere", "sokak"}));
+
+        model.insertRow(0, {QStringLiteral("ılgaz"), 5.0, QDate()});
+        QCOMPARE(shown(grid, "Kelime"), (QStringList{"cadde", "çarşı", "dere", "ılgaz", "sokak"}));
+        QCOMPARE(grid.currentSourceRow(), 3); // sokak moved down in the source
+        QCOMPARE(current.count(), 1);
+
+        model.setData(model.index(3, 0), QStringLiteral("ahır"), Qt::EditRole);
+        QCOMPARE(shown(grid, "Kelime"), (QStringList{"ahır", "cadde", "çarşı", "dere", "ılgaz"}));
+        QCOMPARE(grid.currentSourceRow(), 3);
+        QCOMPARE(grid.displayText(grid.bandView(Band::Middle)->currentIndex().row(),
+                                  grid.column("Kelime")),
+                 QStringLiteral("ahır"));
+
+        model.removeRowAt(1); // dere
+        QCOMPARE(shown(grid, "Kelime"), (QStringList{"ahır", "cadde", "çarşı", "ılgaz"}));
+        QCOMPARE(grid.displayText(grid.bandView(Band::Middle)->currentIndex().row(),
+                                  grid.column("Kelime")),
+                 QStringLiteral("ahır"));
+    }
+
+    void designSortAppliesAtOnce()
+    {
+        VariantModel model(3, rowsOf({"sokak", "cadde", "dere"}));
+        GridView grid;
+        auto cols = wordColumns();
+        cols[0].sortIndex = 0;
+        cols[0].visible = false;
+        grid.setColumns(cols);
+        grid.setModel(&model);
+        QCOMPARE(shown(grid, "Kelime"), (QStringList{"cadde", "dere", "sokak"}));
+    }
+
+    // Typing in the filter row folds case the Turkish way on both sides.
+    void filterRowIsTurkishCaseInsensitive_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("upper dotted") << "İSTANBUL" << QStringList{"İstanbul"};
+        QTest::newRow("lower") << "istanbul" << QStringList{"İstanbul"};
+        QTest::newRow("middle") << "stanb" << QStringList{"İstanbul"};
+        QTest::newRow("dotless upper") << "ISPA" << QStringList{"Isparta"};
+        QTest::newRow("dotless lower") << "ıspa" << QStringList{"Isparta"};
+        QTest::newRow("dotted is not dotless") << "ispa" << QStringList{};
+        QTest::newRow("common part") << "R" << QStringList{"Isparta", "Ankara"};
+    }
+    void filterRowIsTurkishCaseInsensitive()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, expected);
+        VariantModel model(3, rowsOf({"İstanbul", "Isparta", "Ankara"}));
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+        grid.setFilterRowVisible(true);
+        grid.show();
+        QLineEdit *edit = grid.findChild<QLineEdit *>("filter_Kelime");
+        QVERIFY(edit);
+        typeText(edit, typed);
+        QCOMPARE(shown(grid, "Kelime"), expected);
+        QVERIFY(grid.filter(grid.column("Kelime")).has_value());
+        edit->clear();
+        emit edit->textEdited(QString());
+        QCOMPARE(grid.rowCount(), 3);
+    }
+
+    void filterRowHintShowsUntilUsed()
+    {
+        VariantModel model(3, rowsOf({"a", "b"}));
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+        grid.setFilterRowVisible(true);
+        grid.resize(400, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QCOMPARE(grid.filterRowHint()->text(),
+                 QStringLiteral("Arama ve filtre tanımlamak için buraya tıklayın."));
+        QVERIFY(grid.filterRowHint()->isVisible());
+        grid.setFilter(grid.column("Kelime"), FilterCondition{FilterCondition::Equals, "a"});
+        QVERIFY(!grid.filterRowHint()->isVisible());
+        QCOMPARE(grid.findChild<QLineEdit *>("filter_Kelime")->text(), QStringLiteral("a"));
+        grid.clearFilters();
+        QVERIFY(grid.filterRowHint()->isVisible());
+        QCOMPARE(grid.rowCount(), 2);
+    }
+
+    void headerFilterEntries()
+    {
+        VariantModel model(3, rowsOf({"şehir", "", "cadde", "çarşı", "cadde"}));
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+        GridColumn *word = grid.column("Kelime");
+        QCOMPARE(grid.headerFilterEntries(word),
+                 (QStringList{"(Tümü)", "(Özel...)", "(Boş Olanlar)", "(Boş Olmayanlar)", "cadde",
+                              "çarşı", "şehir"}));
+
+        grid.applyHeaderFilterEntry(word, "cadde");
+        QCOMPARE(shown(grid, "Sayi"), (QStringList{"3", "5"}));
+        grid.applyHeaderFilterEntry(word, "(Boş Olanlar)");
+        QCOMPARE(shown(grid, "Sayi"), (QStringList{"2"}));
+        grid.applyHeaderFilterEntry(word, "(Boş Olmayanlar)");
+        QCOMPARE(shown(grid, "Sayi"), (QStringList{"1", "3", "4", "5"}));
+        grid.applyHeaderFilterEntry(word, "(Tümü)");
+        QCOMPARE(grid.rowCount(), 5);
+
+        // A value edited away leaves the list.
+        model.setData(model.index(0, 0), QStringLiteral("dere"), Qt::EditRole);
+        QVERIFY(!grid.headerFilterEntries(word).contains("şehir"));
+        QVERIFY(grid.headerFilterEntries(word).contains("dere"));
+    }
+
+    void headerFilterCustomCondition()
+    {
+        VariantModel model(3, rowsOf({"İzmir", "istanbul", "Ilıca", "izmit"}));
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+        QTimer::singleShot(0, [] {
+            auto *dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            auto *op = dialog->findChild<QComboBox *>("operator");
+            op->setCurrentIndex(op->findText(QStringLiteral("ile başlar")));
+            dialog->findChild<QLineEdit *>("value")->setText(QStringLiteral("İZ"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        grid.applyHeaderFilterEntry(grid.column("Kelime"), "(Özel...)");
+        QCOMPARE(shown(grid, "Kelime"), (QStringList{"İzmir", "izmit"}));
+    }
+
+    void footersFollowFilterAndChanges()
+    {
+        VariantModel model(3, rowsOf({"a", "b", "a", "c"})); // numbers 1..4
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+        GridColumn *sum = grid.column("Sayi");
+        GridColumn *count = grid.column("Tarih");
+        QCOMPARE(grid.summaryValue(sum).toDouble(), 10.0);
+        QCOMPARE(grid.summaryValue(count).toInt(), 4);
+
+        grid.setFilter(grid.column("Kelime"), FilterCondition{FilterCondition::Equals, "a"});
+        QCOMPARE(grid.summaryValue(sum).toDouble(), 4.0);
+        QCOMPARE(grid.summaryValue(count).toInt(), 2);
+
+        model.setData(model.index(0, 1), 10.5, Qt::EditRole);
+        QCOMPARE(grid.summaryValue(sum).toDouble(), 13.5);
+        QCOMPARE(grid.summaryText(sum), QStringLiteral("13,5"));
+
+        model.insertRow(0, {QStringLiteral("a"), 100.0, QDate()});
+        model.insertRow(0, {QStringLiteral("b"), 1000.0, QDate()}); // filtered out
+        QCOMPARE(grid.summaryValue(sum).toDouble(), 113.5);
+        QCOMPARE(grid.summaryValue(count).toInt(), 3);
+
+        model.removeRowAt(2); // the edited "a"
+        QCOMPARE(grid.summaryValue(sum).toDouble(), 103.0);
+        QCOMPARE(grid.summaryValue(count).toInt(), 2);
+
+        // An edit that takes a row out of the filter takes it out of the footer too.
+        model.setData(model.index(1, 0), QStringLiteral("z"), Qt::EditRole);
+        QCOMPARE(grid.summaryValue(sum).toDouble(), 3.0);
+        grid.clearFilters();
+        QCOMPARE(grid.summaryValue(sum).toDouble(), 1109.0);
+        QCOMPARE(grid.summaryText(sum), QStringLiteral("1.109"));
+    }
+
+    void numberDefinitionChangeRerenders()
+    {
+        NumberDefinition money(QStringLiteral("para"), 2);
+        VariantModel model(3, {{QString(), 1234.5, QVariant()}, {QString(), 0.25, QVariant()}});
+        GridView grid;
+        grid.setColumns({ColumnSpec{.name = "Para", .sourceColumn = 1, .kind = ColumnKind::Number,
+                                    .summary = Summary::Sum, .numberDefinition = &money}});
+        grid.setModel(&model);
+        grid.setFilter(grid.column("Para"), FilterCondition{FilterCondition::Contains, "1.234,50"});
+        QCOMPARE(grid.rowCount(), 1);
+        QCOMPARE(grid.summaryText(grid.column("Para")), QStringLiteral("1.234,50"));
+        money.setDecimalPlaces(0);
+        // The filter compares what is shown now.
+        QCOMPARE(grid.rowCount(), 0);
+        grid.clearFilters();
+        QCOMPARE(grid.summaryText(grid.column("Para")), QStringLiteral("1.235"));
+        QCOMPARE(grid.displayText(0, grid.column("Para")), QStringLiteral("1.235"));
+        QCOMPARE(grid.gridModel()->data(grid.gridModel()->index(1, 0), Qt::DisplayRole).toString(),
+                 QStringLiteral("0"));
+    }
+
+    // Sorting, filtering and footers need every row; plain browsing fetches on demand.
+    void fetchesOnDemandUntilEveryRowIsNeeded()
+    {
+        QStringList words;
+        for (int i = 0; i < 25; ++i)
+            words << QStringLiteral("w%1").arg(i, 2, 10, QLatin1Char('0'));
+        VariantModel model(3, rowsOf(words), 10);
+        GridView grid;
+        auto cols = wordColumns();
+        cols[1].summary = Summary::None;
+        cols[2].summary = Summary::None;
+        grid.setColumns(cols);
+        grid.setModel(&model);
+        QCOMPARE(grid.rowCount(), 10);
+        grid.gridModel()->fetchMore(QModelIndex());
+        QCOMPARE(grid.rowCount(), 20);
+        grid.sortBy(grid.column("Kelime"), Qt::DescendingOrder);
+        QCOMPARE(grid.rowCount(), 25);
+        QCOMPARE(grid.displayText(0, grid.column("Kelime")), QStringLiteral("w24"));
+    }
+
+    void exportYieldsScreenOrderAndFilteredRows()
+    {
+        VariantModel model(3, rowsOf({"b", "a", "c"}));
+        GridView grid;
+        auto cols = wordColumns();
+        cols[2].band = Band::Left;
+        cols[1].visible = false;
+        grid.setColumns(cols);
+        grid.setModel(&model);
+        grid.sortBy(grid.column("Kelime"), Qt::AscendingOrder);
+        grid.setFilter(grid.column("Kelime"), FilterCondition{FilterCondition::Contains, "b"});
+        const auto columns = grid.exportColumns();
+        QCOMPARE(columns.size(), 2);
+        QCOMPARE(columns[0].caption, QStringLiteral("Tarih"));
+        QCOMPARE(columns[1].kind, ColumnKind::Text);
+        QList<QVariantList> rows;
+        grid.forEachExportRow([&](const QVariantList &v) { rows << v; });
+        QCOMPARE(rows, (QList<QVariantList>{{QDate(2024, 1, 1), QStringLiteral("b")}}));
+        QCOMPARE(grid.exportFooter(), (QVariantList{qlonglong(1), QVariant()}));
+    }
+
+    void layoutRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("layout.json");
+        VariantModel model(3, rowsOf({"b", "a", "c"}));
+        {
+            GridView grid;
+            grid.setColumns(wordColumns());
+            grid.setModel(&model);
+            grid.column("Sayi")->setVisible(false);
+            grid.column("Tarih")->setWidth(155);
+            grid.column("Tarih")->setBand(Band::Left);
+            grid.column("Kelime")->setAlignment(Qt::AlignCenter);
+            grid.sortBy(grid.column("Kelime"), Qt::DescendingOrder);
+            QVERIFY(grid.saveLayout(path));
+        }
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+        QVERIFY(grid.restoreLayout(path));
+        QVERIFY(!grid.column("Sayi")->isVisible());
+        QCOMPARE(grid.column("Tarih")->width(), 155);
+        QCOMPARE(grid.column("Tarih")->band(), Band::Left);
+        QCOMPARE(grid.column("Kelime")->alignment(), Qt::AlignCenter);
+        QCOMPARE(grid.header(Band::Left)->sectionSize(2), 155);
+        QVERIFY(grid.bandView(Band::Middle)->isColumnHidden(2));
+        QCOMPARE(shown(grid, "Kelime"), (QStringList{"c", "b", "a"}));
+        QCOMPARE(grid.screenOrder().first(), grid.column("Tarih"));
+    }
+
+    void unreadableLayoutKeepsDesign_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not json") << QByteArray("{\"columns\": [ {\"name\": ");
+        QTest::newRow("wrong shape") << QByteArray("[1, 2, 3]");
+        QTest::newRow("bad band")
+            << QByteArray(R"({"columns":[{"name":"Sayi","visible":false,"width":50,"band":"up"}]})");
+    }
+    void unreadableLayoutKeepsDesign()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("layout.json");
+        if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        VariantModel model(3, rowsOf({"b", "a"}));
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+        QVERIFY(!grid.restoreLayout(path));
+        QVERIFY(grid.column("Sayi")->isVisible());
+        QCOMPARE(grid.column("Sayi")->width(), 100);
+        QCOMPARE(grid.screenOrder().size(), 3);
+    }
+
+    void incrementalSearchByPrefix()
+    {
+        VariantModel model(3, rowsOf({"İzmir", "cadde", "ılgaz", "istanbul", "izmit"}));
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+        grid.setCurrentSourceRow(0);
+        grid.setCurrentColumn(grid.column("Kelime"));
+        grid.incrementalSearch(QStringLiteral("I")); // folds to ı
+        QCOMPARE(grid.currentSourceRow(), 2);
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        grid.incrementalSearch(QStringLiteral("i"));
+        QCOMPARE(grid.currentSourceRow(), 3);
+        grid.incrementalSearch(QStringLiteral("z")); // "iz", from istanbul on
+        QCOMPARE(grid.currentSourceRow(), 4);
+    }
+};
+
+QTEST_MAIN(TestGridRows)
+#include "tst_gridrows.moc"
