@@ -36,7 +36,8 @@ const QString kIndicator = QStringLiteral("▶");
 // and sums. Text columns are distinct by text, the others by value.
 struct GridModel::ColumnCache
 {
-    bool valid = false;
+    bool valid = false;     // ids, texts and values
+    bool hasValues = false; // values alone are enough for sums
     std::vector<int> id;        // per source row
     std::vector<double> values; // per source row; NaN for null (non-text columns only)
     QStringList texts;          // per id
@@ -201,6 +202,7 @@ GridModel::ColumnCache &GridModel::cache(int column)
     const FilterCondition condition = c->condition;
     c->clear();
     c->valid = true;
+    c->hasValues = true;
     c->id.resize(m_sourceRows);
     if (!m_columns[column]->isTextual())
         c->values.resize(m_sourceRows);
@@ -208,6 +210,32 @@ GridModel::ColumnCache &GridModel::cache(int column)
     if (filtered)
         c->setFilter(condition);
     return *c;
+}
+
+const std::vector<double> &GridModel::values(int column)
+{
+    if (m_caches.size() != size_t(m_columns.size()))
+        m_caches.resize(m_columns.size(), nullptr);
+    auto *&c = m_caches[column];
+    if (!c)
+        c = new ColumnCache;
+    if (!c->hasValues) {
+        c->values.resize(m_sourceRows);
+        updateValues(column, 0, m_sourceRows - 1);
+        c->hasValues = true;
+    }
+    return c->values;
+}
+
+void GridModel::updateValues(int column, int first, int last)
+{
+    ColumnCache &c = *m_caches[column];
+    const GridColumn *col = m_columns[column];
+    const int sc = col->sourceColumn();
+    for (int r = first; r <= last; ++r) {
+        const auto v = col->numericValue(m_source->index(r, sc).data(Qt::EditRole));
+        c.values[r] = v ? *v : std::numeric_limits<double>::quiet_NaN();
+    }
 }
 
 // Fills the cache entries of rows first..last from the source, keeping use counts.
@@ -582,6 +610,8 @@ void GridModel::onSourceDataChanged(const QModelIndex &tl, const QModelIndex &br
         auto *c = size_t(col) < m_caches.size() ? m_caches[col] : nullptr;
         if (c && c->valid)
             updateCachedRows(col, first, last, true);
+        else if (c && c->hasValues)
+            updateValues(col, first, last);
         keyed = keyed || m_filters.count(col)
                 || std::any_of(m_sort.begin(), m_sort.end(),
                                [col](const SortKey &k) { return k.column == col; });
@@ -633,12 +663,15 @@ void GridModel::onSourceRowsInserted(const QModelIndex &parent, int first, int l
     m_sourceRows += n;
     for (size_t col = 0; col < m_caches.size(); ++col) {
         auto *c = m_caches[col];
-        if (!c || !c->valid)
-            continue;
-        c->id.insert(c->id.begin() + first, n, 0);
-        if (!m_columns[int(col)]->isTextual())
+        if (c && c->valid) {
+            c->id.insert(c->id.begin() + first, n, 0);
+            if (!m_columns[int(col)]->isTextual())
+                c->values.insert(c->values.begin() + first, n, 0.0);
+            updateCachedRows(int(col), first, last, false);
+        } else if (c && c->hasValues) {
             c->values.insert(c->values.begin() + first, n, 0.0);
-        updateCachedRows(int(col), first, last, false);
+            updateValues(int(col), first, last);
+        }
     }
     m_summaries.clear();
     prepareFilterPasses();
@@ -728,11 +761,13 @@ void GridModel::onSourceRowsRemoved(const QModelIndex &parent, int first, int la
         m_indicatorSource = -1;
     m_sourceRows -= n;
     for (auto *c : m_caches) {
-        if (!c || !c->valid)
+        if (!c || !(c->valid || c->hasValues))
             continue;
-        for (int r = first; r <= last; ++r)
-            --c->uses[c->id[r]];
-        c->id.erase(c->id.begin() + first, c->id.begin() + last + 1);
+        if (c->valid) {
+            for (int r = first; r <= last; ++r)
+                --c->uses[c->id[r]];
+            c->id.erase(c->id.begin() + first, c->id.begin() + last + 1);
+        }
         if (!c->values.empty())
             c->values.erase(c->values.begin() + first, c->values.begin() + last + 1);
     }
@@ -889,10 +924,10 @@ QVariant GridModel::summaryValue(int column)
     if (kind == Summary::Count || m_columns[column]->isTextual()) {
         v = qlonglong(m_visible.size());
     } else {
-        const ColumnCache &c = cache(column);
+        const std::vector<double> &values = this->values(column);
         double sum = 0;
         for (int r : m_visible) {
-            const double x = c.values[r];
+            const double x = values[r];
             if (!std::isnan(x))
                 sum += x;
         }

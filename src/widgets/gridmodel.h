@@ -91,6 +91,8 @@ private:
     ColumnCache &cache(int column);
     void dropCaches();
     void updateCachedRows(int column, int first, int last, bool replace);
+    const std::vector<double> &values(int column);
+    void updateValues(int column, int first, int last);
     bool lessRow(int a, int b) const;
     bool passes(int sourceRow) const;
     void prepareFilterPasses();
