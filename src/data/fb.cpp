@@ -35,12 +35,12 @@ IUtil *util()
     return master()->getUtilInterface();
 }
 
-// One status object per call, released when it goes out of scope.
+// The status vector of a call; one per thread is reused, cleared at each use, since the
+// fetch loop makes a call per row.
 class Status
 {
 public:
-    Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
-    ~Status() { m_status->dispose(); }
+    Status() : m_status(threadStatus()), m_wrapper(m_status) { m_wrapper.init(); }
     CheckStatusWrapper *operator&() { return &m_wrapper; }
     bool failed() { return m_wrapper.getState() & IStatus::STATE_ERRORS; }
     void check()
@@ -59,6 +59,14 @@ public:
     }
 
 private:
+    static IStatus *threadStatus()
+    {
+        thread_local struct Holder {
+            IStatus *s = master()->getStatus();
+            ~Holder() { s->dispose(); }
+        } holder;
+        return holder.s;
+    }
     IStatus *m_status;
     CheckStatusWrapper m_wrapper;
 };
@@ -607,6 +615,11 @@ void Statement::prepare(Parameters p, Transaction *t)
     }
     m_outBuffer.assign(m_outMeta->getMessageLength(&st), 0);
     st.check();
+    for (unsigned i = 0; i < count; ++i) {
+        m_outLayout.push_back({m_outMeta->getOffset(&st, i), m_outMeta->getNullOffset(&st, i),
+                               m_outMeta->getLength(&st, i), int(m_outMeta->getType(&st, i) & ~1u)});
+    }
+    st.check();
     buildInputMessage();
 }
 
@@ -844,25 +857,22 @@ void Statement::closeCursor()
 
 bool Statement::isNull(int field) const
 {
-    Status st;
-    const short *n = reinterpret_cast<const short *>(m_outBuffer.data()
-                                                     + m_outMeta->getNullOffset(&st, unsigned(field)));
-    return *n != 0;
+    short n;
+    std::memcpy(&n, m_outBuffer.data() + m_outLayout[size_t(field)].nullOffset, sizeof n);
+    return n != 0;
 }
 
 int Statement::rawType(int field) const
 {
-    Status st;
-    return int(m_outMeta->getType(&st, unsigned(field)) & ~1u);
+    return m_outLayout[size_t(field)].type;
 }
 
 const unsigned char *Statement::rawField(int field, unsigned *length) const
 {
-    Status st;
-    const unsigned char *p = m_outBuffer.data() + m_outMeta->getOffset(&st, unsigned(field));
+    const OutField &f = m_outLayout[size_t(field)];
     if (length)
-        *length = m_outMeta->getLength(&st, unsigned(field));
-    return p;
+        *length = f.length;
+    return m_outBuffer.data() + f.offset;
 }
 
 QByteArray Statement::readBlob(const unsigned char *idBytes) const

@@ -203,6 +203,12 @@ private:
     std::vector<unsigned char> m_inBuffer;
     std::vector<unsigned char> m_outBuffer;
     std::vector<FieldInfo> m_fields;
+    struct OutField
+    {
+        unsigned offset, nullOffset, length;
+        int type;
+    };
+    std::vector<OutField> m_outLayout; // read once: the fetch loop looks at it per field and row
     std::vector<unsigned> m_inTextLength; // declared text lengths of the input message
 };
 

@@ -1,0 +1,181 @@
+// Figures of the data layer: listing, saving one trip at scale, inserting, memory.
+
+#include <QDate>
+#include <QTemporaryDir>
+#include <QTime>
+
+#include "bench.h"
+#include "data/datamodules.h"
+#include "data/dataset.h"
+#include "data/fb.h"
+#include "setup/setup.h"
+#include "setup/trips.h"
+
+namespace {
+
+// A data database with `trips` generated trips, made once per size and reused.
+struct SeededDatabase
+{
+    QTemporaryDir dir;
+    QString file;
+    explicit SeededDatabase(qint64 trips)
+    {
+        file = dir.filePath(QStringLiteral("DATA.FDB"));
+        setup::createDataDatabase(file, {});
+        fb::Connection c;
+        c.open(file);
+        setup::TripGenerator gen;
+        setup::storeTrips(&c, gen, trips);
+        c.close();
+    }
+};
+
+SeededDatabase &seeded(qint64 trips)
+{
+    static std::map<qint64, std::unique_ptr<SeededDatabase>> dbs;
+    auto &slot = dbs[trips];
+    if (!slot)
+        slot = std::make_unique<SeededDatabase>(trips);
+    return *slot;
+}
+
+void listing()
+{
+    SeededDatabase &db = seeded(200000);
+    fb::Connection c;
+    c.open(db.file);
+    fb::Transaction t(&c);
+    const QString sql = QStringLiteral("select\n sefer.* from sefer");
+    const double dataset = bench::medianSeconds(3, [&] {
+        Dataset ds(QStringLiteral("Tbl_Sefer"));
+        ds.setTransaction(&t);
+        ds.setSelectSql(sql);
+        ds.open();
+        ds.fetchAll();
+    });
+    const double raw = bench::medianSeconds(3, [&] {
+        fb::Statement s(&c, sql, fb::Statement::Parameters::Named, &t);
+        s.openCursor(&t);
+        qint64 n = 0;
+        while (s.fetch())
+            ++n;
+    });
+    bench::report("dataset.list_200k / raw cursor fetch", dataset / raw, 1.3);
+    t.commit();
+    c.close();
+}
+
+double saveOneTrip(const QString &file)
+{
+    TFrm_DataModule m;
+    m.IBDatabase->open(file);
+    Dataset *ds = m.Tbl_Sefer;
+    const double s = bench::medianSeconds(5, [&] {
+        if (ds->isOpen())
+            ds->close();
+        ds->open();
+        ds->insert();
+        ds->setValue(QStringLiteral("TARIH"), QDate::currentDate());
+        ds->setValue(QStringLiteral("SAAT"), QTime::currentTime());
+        ds->post();
+        m.Tr_Edit->commitRetaining();
+        ds->fullReread();
+    });
+    m.IBDatabase->close();
+    return s;
+}
+
+void saveAtScale()
+{
+    const double small = saveOneTrip(seeded(1000).file);
+    const double large = saveOneTrip(seeded(1000000).file);
+    bench::report("dataset.save_one_trip 1M / 1k trips", large / small, 2);
+    bench::info("dataset.save_one_trip at 1M trips", large * 1000, " ms");
+}
+
+void insertPost()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("DATA.FDB"));
+    setup::createDataDatabase(file, {});
+    TFrm_DataModule m;
+    m.IBDatabase->open(file);
+    setup::TripGenerator gen;
+    std::vector<setup::Trip> trips;
+    for (int i = 0; i < 20000; ++i)
+        trips.push_back(gen.next());
+    Dataset *ds = m.Tbl_Sefer;
+    ds->open();
+    int i = 0;
+    const double viaDataset = bench::medianSeconds(1, [&] {
+        for (int k = 0; k < 10000; ++k, ++i) {
+            const setup::Trip &t = trips[size_t(i)];
+            ds->insert();
+            ds->setValue(QStringLiteral("TARIH"), t.tarih);
+            ds->setValue(QStringLiteral("SAAT"), t.saat);
+            ds->setValue(QStringLiteral("EVRAKNO"), t.evrakno);
+            ds->setValue(QStringLiteral("SEMT"), t.semt);
+            ds->setValue(QStringLiteral("CINSI"), t.cinsi);
+            ds->setValue(QStringLiteral("TONAJ"), t.tonaj());
+            ds->setValue(QStringLiteral("EKIP_BASI"), t.ekipBasi);
+            ds->setValue(QStringLiteral("PRIM"), t.prim());
+            ds->post();
+        }
+    });
+    m.Tr_Edit->commitRetaining();
+    fb::Transaction tr(m.IBDatabase);
+    fb::Statement gen2(m.IBDatabase, QStringLiteral("select gen_id(GEN_SEFER_ID, 1) from rdb$database"),
+                       fb::Statement::Parameters::Named, &tr);
+    fb::Statement ins(m.IBDatabase, ds->insertSql(), fb::Statement::Parameters::Named, &tr);
+    const double raw = bench::medianSeconds(1, [&] {
+        for (int k = 0; k < 10000; ++k, ++i) {
+            const setup::Trip &t = trips[size_t(i)];
+            gen2.execute(&tr);
+            ins.clearParameters();
+            ins.setParameter(QStringLiteral("ID"), gen2.value(0));
+            ins.setParameter(QStringLiteral("TARIH"), t.tarih);
+            ins.setParameter(QStringLiteral("SAAT"), t.saat);
+            ins.setParameter(QStringLiteral("EVRAKNO"), t.evrakno);
+            ins.setParameter(QStringLiteral("SEMT"), t.semt);
+            ins.setParameter(QStringLiteral("CINSI"), t.cinsi);
+            ins.setParameter(QStringLiteral("TONAJ"), t.tonaj());
+            ins.setParameter(QStringLiteral("EKIP_BASI"), t.ekipBasi);
+            ins.setParameter(QStringLiteral("PRIM"), t.prim());
+            ins.execute(&tr);
+        }
+    });
+    tr.commit();
+    bench::report("dataset.insert_post_10k / raw prepared insert", viaDataset / raw, 1.5);
+    m.IBDatabase->close();
+}
+
+void memory()
+{
+    SeededDatabase &db = seeded(200000);
+    fb::Connection c;
+    c.open(db.file);
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Sefer"));
+    ds.setTransaction(&t);
+    ds.setSelectSql(QStringLiteral("select\n sefer.* from sefer"));
+    ds.open();
+    ds.fetchAll();
+    qint64 textBytes = 0;
+    for (int r = 0; r < ds.rowCount(); ++r)
+        for (int f = 0; f < ds.fieldCount(); ++f)
+            if (ds.fieldType(f) == fb::FieldType::Text)
+                textBytes += fb::text::encode(ds.valueAt(r, f).toString()).size();
+    const double budget = 2.0 * double(textBytes) + 64.0 * ds.rowCount();
+    bench::report("dataset.memory_200k / (2 x text + 64 B per trip)", double(ds.memoryBytes()) / budget, 1);
+    bench::info("dataset.memory_200k bytes per trip", double(ds.memoryBytes()) / ds.rowCount(), " B");
+    ds.close();
+    t.commit();
+    c.close();
+}
+
+bench::Register r1("dataset.list", listing);
+bench::Register r2("dataset.memory", memory);
+bench::Register r3("dataset.insert_post", insertPost);
+bench::Register r4("dataset.save_one_trip", saveAtScale);
+
+} // namespace
