@@ -207,7 +207,13 @@ void Sheet::write(int row, int column, const Cell &cell, StyleId style)
 
 void Sheet::spillIfLarge()
 {
-    if (m_cells.size() < SpillThreshold)
+    if (m_cells.size() >= SpillThreshold)
+        spill();
+}
+
+void Sheet::spill()
+{
+    if (m_cells.isEmpty())
         return;
     if (!m_spill) {
         m_spill = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/kalvora-xls-XXXXXX"));
@@ -217,7 +223,7 @@ void Sheet::spillIfLarge()
     if (m_spill->write(m_cells) != m_cells.size())
         throw Error(cannotWriteMessage(), m_spill->errorString());
     m_spilled += m_cells.size();
-    m_cells.resize(0);
+    m_cells = QByteArray();
 }
 
 bool Sheet::readCells(const std::function<bool(const char *, qint64)> &sink) const

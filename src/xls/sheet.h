@@ -63,6 +63,8 @@ private:
     void putCell(quint16 type, int row, int column, quint16 xf, const char *data, int size);
     quint16 xfFor(StyleId style, StyleId natural) const;
     void spillIfLarge();
+    void spill();
+    bool isSpilling() const { return m_spill != nullptr; }
 
     // Used while saving.
     void putInOrder();

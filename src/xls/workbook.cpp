@@ -214,6 +214,11 @@ Sheet &Workbook::addSheet(const QString &name)
     for (const auto &s : m_sheets)
         if (s->name().compare(clean, Qt::CaseInsensitive) == 0)
             throw Error(QStringLiteral("Çalışma kitabında \"%1\" adlı bir sayfa zaten var").arg(clean));
+    // A large sheet is usually done when the next one starts: the rest of its records join
+    // the others in its scratch file instead of staying in memory.
+    for (const auto &s : m_sheets)
+        if (s->isSpilling())
+            s->spill();
     m_sheets.push_back(std::unique_ptr<Sheet>(new Sheet(*this, clean)));
     return *m_sheets.back();
 }
