@@ -1,0 +1,455 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <set>
+
+#include "data/passwords.h"
+#include "data/settings.h"
+#include "setup/setup.h"
+#include "setup/trips.h"
+#include "support/tempinstallation.h"
+
+using testsupport::TempInstallation;
+using testsupport::queryValue;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Every file and folder under `root`, relative to it.
+QStringList tree(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+setup::InitOptions options(const QString &root)
+{
+    setup::InitOptions o;
+    o.dbFolder = root + "/db";
+    o.programDir = root + "/program";
+    o.companyCode = "ACME";
+    o.userName = "yönetici";
+    o.password = "parola";
+    return o;
+}
+
+} // namespace
+
+class SetupTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initMakesFilesRowsAndSettings()
+    {
+        TempInstallation inst;
+        QVERIFY2(inst.isValid(), qPrintable(inst.errorString()));
+        const setup::Installation &i = inst.installation();
+        QVERIFY(QFile::exists(i.companyDatabase));
+        QVERIFY(QFile::exists(i.templateDatabase));
+        QCOMPARE(i.templateDatabase, inst.dbFolder() + "/Bos_Data/DATA.FDB");
+        QVERIFY2(QRegularExpression("^\\d{4}_\\d{2}_\\d{2}_\\d{2}$").match(i.dataName).hasMatch(),
+                 qPrintable(i.dataName));
+        QCOMPARE(i.dataDatabase, inst.dbFolder() + "/" + i.dataName + ".FDB");
+
+        QCOMPARE(readAll(inst.programDir() + "/Ayarlar/Db_Ayar.ini"),
+                 "[DB_YOL]\r\nVeri Tabani Yol=" + QFile::encodeName(inst.dbFolder()) + "\r\n");
+        QCOMPARE(settings::databaseFolder(), inst.dbFolder());
+
+        auto company = inst.openCompany();
+        QCOMPARE(queryValue(company.get(), "select count(*) from firma_tanim").toInt(), 1);
+        QCOMPARE(queryValue(company.get(), "select firma_kodu || '|' || data_yol || '|' || id "
+                                           "from firma_tanim")
+                     .toString(),
+                 "DEMO|" + i.dataName + "|" + QString::number(i.companyId));
+        QCOMPARE(queryValue(company.get(), "select kullanici_adi || '|' || ekle || sil || degistir "
+                                           "|| incele || yonetici || '|' || id from kullanici")
+                     .toString(),
+                 "admin|TrueTrueTrueTrueTrue|" + QString::number(i.userId));
+        // Users and companies draw keys from one generator.
+        QVERIFY(i.companyId != i.userId);
+        QCOMPARE(queryValue(company.get(), "select gen_id(gen_firma_tanim_id, 0) from rdb$database")
+                     .toInt(),
+                 std::max(i.companyId, i.userId));
+        const QString sifre = queryValue(company.get(), "select sifre from kullanici").toString();
+        QVERIFY(passwords::isHashed(sifre));
+        QVERIFY(passwords::verify(TempInstallation::password, sifre));
+        QVERIFY(!passwords::verify("yanlış", sifre));
+
+        // The company's data database is a working copy of the template.
+        auto data = inst.openData();
+        QCOMPARE(queryValue(data.get(), "select count(*) from sefer").toInt(), 0);
+        QCOMPARE(queryValue(data.get(), "select count(*) from rdb$procedures "
+                                        "where rdb$procedure_name = 'SP_ICMAL'")
+                     .toInt(),
+                 1);
+    }
+
+    void initRefusesExistingInstallation_data()
+    {
+        QTest::addColumn<bool>("sameDbFolder");
+        QTest::addColumn<bool>("sameProgramDir");
+        QTest::newRow("database folder installed") << true << false;
+        QTest::newRow("program folder installed") << false << true;
+    }
+    void initRefusesExistingInstallation()
+    {
+        QFETCH(bool, sameDbFolder);
+        QFETCH(bool, sameProgramDir);
+        QTemporaryDir tmp;
+        setup::InitOptions first = options(tmp.path());
+        setup::init(first);
+        const QStringList before = tree(tmp.path());
+        const QByteArray company = readAll(first.dbFolder + "/FIRMA.FDB");
+
+        setup::InitOptions second = options(tmp.path());
+        if (!sameDbFolder)
+            second.dbFolder = tmp.path() + "/db2";
+        if (!sameProgramDir)
+            second.programDir = tmp.path() + "/program2";
+        try {
+            setup::init(second);
+            QFAIL("init accepted an existing installation");
+        } catch (const setup::Error &e) {
+            QVERIFY2(e.reason().contains("already"), qPrintable(e.message()));
+        }
+        QCOMPARE(tree(tmp.path()), before);
+        QCOMPARE(readAll(first.dbFolder + "/FIRMA.FDB"), company);
+    }
+
+    void failedInitLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("program folder is a file") << "program";
+        QTest::newRow("data schema missing") << "schema";
+    }
+    void failedInitLeavesNothingBehind()
+    {
+        QFETCH(QString, failure);
+        QTemporaryDir tmp;
+        QVERIFY(writeFile(tmp.path() + "/foreign.txt", "keep"));
+        setup::InitOptions o = options(tmp.path());
+        o.dbFolder = tmp.path() + "/new/deep/db";
+        QTemporaryDir schema;
+        const QByteArray savedSchemaDir = qgetenv("KALVORA_SCHEMA_DIR");
+        if (failure == "program") {
+            o.programDir = tmp.path() + "/foreign.txt";
+        } else {
+            QVERIFY(QFile::copy(setup::schemaDir() + "/company.sql", schema.path() + "/company.sql"));
+            qputenv("KALVORA_SCHEMA_DIR", schema.path().toLocal8Bit());
+        }
+        bool failed = false;
+        try {
+            setup::init(o);
+        } catch (const setup::Error &) {
+            failed = true;
+        }
+        qputenv("KALVORA_SCHEMA_DIR", savedSchemaDir);
+        QVERIFY(failed);
+        QCOMPARE(tree(tmp.path()), QStringList{"foreign.txt"});
+        QCOMPARE(readAll(tmp.path() + "/foreign.txt"), QByteArray("keep"));
+    }
+
+    void dataDatabaseNameAdvancesPastTakenNames_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("expected");
+        const QDateTime t(QDate(2024, 3, 1), QTime(9, 5, 7));
+        QTest::newRow("free") << t << QStringList{} << "2024_09_05_07";
+        QTest::newRow("taken") << t << QStringList{"2024_09_05_07"} << "2024_09_05_08";
+        QTest::newRow("two taken") << t << QStringList{"2024_09_05_07", "2024_09_05_08"}
+                                   << "2024_09_05_09";
+        QTest::newRow("into the next year")
+            << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)) << QStringList{"2024_23_59_59"}
+            << "2025_00_00_00";
+    }
+    void dataDatabaseNameAdvancesPastTakenNames()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, expected);
+        QCOMPARE(setup::dataDatabaseName(when, [&](const QString &n) { return taken.contains(n); }),
+                 expected);
+    }
+
+    // An existing file of that name, in any case of extension, is never overwritten.
+    void initNeverOverwritesADataDatabase()
+    {
+        QTemporaryDir tmp;
+        setup::InitOptions o = options(tmp.path());
+        o.now = QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7));
+        QVERIFY(QDir().mkpath(o.dbFolder));
+        QVERIFY(writeFile(o.dbFolder + "/2024_09_05_07.FDB", "old one"));
+        QVERIFY(writeFile(o.dbFolder + "/2024_09_05_08.fdb", "old two"));
+        const setup::Installation inst = setup::init(o);
+        QCOMPARE(inst.dataName, QString("2024_09_05_09"));
+        QCOMPARE(readAll(o.dbFolder + "/2024_09_05_07.FDB"), QByteArray("old one"));
+        QCOMPARE(readAll(o.dbFolder + "/2024_09_05_08.fdb"), QByteArray("old two"));
+        QVERIFY(QFile::exists(o.dbFolder + "/2024_09_05_09.FDB"));
+    }
+
+    void upgradeWidensOldPasswordsAndIsIdempotent()
+    {
+        QTemporaryDir tmp;
+        const QString folder = tmp.path();
+        {
+            fb::Connection c;
+            c.create(folder + "/FIRMA.FDB");
+            c.runScript("create table firma_tanim (id integer not null primary key, "
+                        "firma_kodu varchar(20), data_yol varchar(100));"
+                        "create generator gen_firma_tanim_id;"
+                        "create table kullanici (id integer not null primary key, "
+                        "kullanici_adi varchar(50), sifre varchar(20) character set none, "
+                        "yonetici varchar(5));"
+                        "commit;"
+                        "insert into firma_tanim values (1, 'ESKI', 'ESKI_VERI');"
+                        "insert into kullanici values (2, 'ali', 'abc', 'True');"
+                        "commit;");
+            c.close();
+            // An old data database, its extension in another case: text in charset NONE,
+            // the date indexed under an old name, no other indexes or procedures.
+            c.create(folder + "/ESKI_VERI.Fdb");
+            c.runScript("create table sefer (id integer not null primary key, tarih date, "
+                        "saat time, evrakno varchar(50) character set none, "
+                        "semt varchar(100) character set none, "
+                        "mahalle varchar(100) character set none, "
+                        "cadde varchar(100) character set none, "
+                        "sokak varchar(100) character set none, "
+                        "cinsi varchar(100) character set none, "
+                        "serino varchar(50) character set none, "
+                        "plaka varchar(20) character set none, tonaj numeric(18,4), "
+                        "plent varchar(100) character set none, "
+                        "ekip_basi varchar(100) character set none, "
+                        "sevk varchar(50) character set none, "
+                        "gece_gunduz varchar(1) character set none, prim numeric(18,2));"
+                        "create index sefer_idx1 on sefer (tarih);"
+                        "commit;");
+            c.close();
+        }
+        for (int run = 0; run < 2; ++run) {
+            const QStringList done = setup::upgrade(folder + "/", {});
+            QCOMPARE(done, (QStringList{folder + "/FIRMA.FDB", folder + "/ESKI_VERI.Fdb"}));
+        }
+        fb::Connection company;
+        company.open(folder + "/FIRMA.FDB");
+        QCOMPARE(queryValue(&company, "select f.rdb$character_length from rdb$relation_fields rf "
+                                      "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                                      "where rf.rdb$relation_name = 'KULLANICI' "
+                                      "and rf.rdb$field_name = 'SIFRE'")
+                     .toInt(),
+                 255);
+        QCOMPARE(queryValue(&company, "select sifre from kullanici").toString(), QString("abc"));
+        // A hash now fits.
+        company.executeImmediate("update kullanici set sifre = '" + passwords::hash("x") + "'");
+        company.close();
+
+        fb::Connection data;
+        data.open(folder + "/ESKI_VERI.Fdb");
+        // Every lookup column gets its index; the date keeps its old one and no second.
+        QCOMPARE(queryValue(&data, "select count(*) from rdb$indices where rdb$relation_name = "
+                                   "'SEFER' and rdb$index_name starting with 'IX_SEFER_'")
+                     .toInt(),
+                 8);
+        QCOMPARE(queryValue(&data, "select count(*) from rdb$index_segments "
+                                   "where rdb$field_name = 'TARIH'")
+                     .toInt(),
+                 1);
+        QCOMPARE(queryValue(&data, "select count(*) from rdb$procedures "
+                                   "where rdb$procedure_name starting with 'SP_'")
+                     .toInt(),
+                 4);
+        data.close();
+
+        // A company whose data database is gone is named; the rest is still upgraded.
+        company.open(folder + "/FIRMA.FDB");
+        company.executeImmediate("insert into firma_tanim values (3, 'YOK', 'KAYIP')");
+        company.close();
+        try {
+            setup::upgrade(folder, {});
+            QFAIL("upgrade ignored a missing data database");
+        } catch (const setup::Error &e) {
+            QVERIFY2(e.step().contains("KAYIP.FDB"), qPrintable(e.message()));
+        }
+    }
+
+    void demoFillsLookupsAndPlausibleTrips()
+    {
+        TempInstallation inst;
+        QVERIFY2(inst.isValid(), qPrintable(inst.errorString()));
+        setup::DemoOptions o;
+        o.trips = 400;
+        o.seed = 7;
+        o.today = QDate(2024, 6, 15);
+        setup::demo(inst.dbFolder(), TempInstallation::companyCode, o, {});
+
+        auto data = inst.openData();
+        auto count = [&](const QString &sql) { return queryValue(data.get(), sql).toInt(); };
+        const QStringList tables = {"semt", "mahalle", "cadde", "sokak",
+                                    "cinsi", "plaka", "plent", "formen"};
+        std::map<QString, int> lookupRows;
+        for (const QString &t : tables) {
+            lookupRows[t] = count("select count(*) from " + t);
+            QVERIFY2(lookupRows[t] >= 12, qPrintable(t));
+            QCOMPARE(count(QString("select count(distinct %1) from %1").arg(t)), lookupRows[t]);
+        }
+        for (const char *kind : {"Hazır Beton", "Kum", "Çakıl", "Mıcır"})
+            QCOMPARE(count(QString("select count(*) from cinsi where cinsi = '%1'").arg(kind)), 1);
+        QCOMPARE(count("select count(*) from plaka where plaka not similar to "
+                       "'[0-9]{2} [A-Z]{1,3} [0-9]{2,4}'"),
+                 0);
+
+        QCOMPARE(count("select count(*) from sefer"), 400);
+        QCOMPARE(count("select count(*) from sefer where tarih < date '2021-06-15' "
+                       "or tarih > date '2024-06-15' or tarih is null or saat is null"),
+                 0);
+        // Spread out, not piled on one day.
+        QVERIFY(count("select count(distinct extract(year from tarih)) from sefer") >= 3);
+        QCOMPARE(count("select count(*) from sefer where tonaj < 5 or tonaj > 40 "
+                       "or tonaj * 100 <> trunc(tonaj * 100) or prim < 0 or prim > 500 "
+                       "or gece_gunduz not in ('1', '2') or coalesce(evrakno, '') = '' "
+                       "or coalesce(serino, '') = '' or sevk is null"),
+                 0);
+        const std::pair<const char *, const char *> columns[] = {
+            {"semt", "semt"},   {"mahalle", "mahalle"}, {"cadde", "cadde"}, {"sokak", "sokak"},
+            {"cinsi", "cinsi"}, {"plaka", "plaka"},     {"plent", "plent"}, {"ekip_basi", "formen"}};
+        for (const auto &[column, table] : columns)
+            QCOMPARE(count(QString("select count(*) from sefer s where not exists "
+                                   "(select 1 from %2 l where l.%2 = s.%1)")
+                               .arg(column, table)),
+                     0);
+
+        // A second run adds trips but no lookup value twice.
+        setup::demo(inst.dbFolder(), TempInstallation::companyCode, 50, {});
+        QCOMPARE(count("select count(distinct id) from sefer"), 450);
+        for (const QString &t : tables)
+            QCOMPARE(count("select count(*) from " + t), lookupRows[t]);
+    }
+
+    void demoRefusesUnknownCompany()
+    {
+        TempInstallation inst;
+        QVERIFY2(inst.isValid(), qPrintable(inst.errorString()));
+        QVERIFY_THROWS_EXCEPTION(setup::Error, setup::demo(inst.dbFolder(), "YOK", 10, {}));
+    }
+
+    void tripGeneratorIsDeterministic()
+    {
+        const QDate today(2024, 6, 15);
+        auto trips = [&](quint64 seed) {
+            setup::TripGenerator g(setup::demoLookups(), seed, today);
+            QStringList out;
+            for (int i = 0; i < 50; ++i) {
+                const setup::Trip t = g.next();
+                out << QStringList{t.tarih.toString(Qt::ISODate), t.saat.toString(), t.evrakno,
+                                   t.semt, t.cinsi, t.serino, t.plaka,
+                                   QString::number(t.tonajCents), QString::number(t.primCents),
+                                   t.ekipBasi, t.geceGunduz}
+                           .join('|');
+            }
+            return out;
+        };
+        QCOMPARE(trips(3), trips(3));
+        QVERIFY(trips(3) != trips(4));
+    }
+
+    void serverInstallation()
+    {
+        if (!testsupport::serverAvailable())
+            QSKIP("no Firebird server (KALVORA_TEST_FB_HOST, KALVORA_TEST_FB_PASSWORD)");
+        TempInstallation inst(TempInstallation::Mode::Server);
+        QVERIFY2(inst.isValid(), qPrintable(inst.errorString()));
+        QVERIFY(setup::isServerPath(inst.dbFolder()));
+        auto company = inst.openCompany();
+        QCOMPARE(queryValue(company.get(), "select data_yol from firma_tanim").toString(),
+                 inst.installation().dataName);
+        setup::demo(inst.dbFolder(), TempInstallation::companyCode, 20, inst.credentials());
+        auto data = inst.openData();
+        QCOMPARE(queryValue(data.get(), "select count(*) from sefer").toInt(), 20);
+        QCOMPARE(setup::upgrade(inst.dbFolder(), inst.credentials()).size(), 3);
+    }
+
+    void serverPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("server");
+        QTest::newRow("absolute") << "/var/db" << false;
+        QTest::newRow("relative") << "veri/db" << false;
+        QTest::newRow("drive letter") << "C:\\Veri" << false;
+        QTest::newRow("host") << "localhost:/var/db" << true;
+        QTest::newRow("host and port") << "sunucu/3051:/var/db" << true;
+        QTest::newRow("address") << "192.168.1.5:C:\\Veri" << true;
+    }
+    void serverPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, server);
+        QCOMPARE(setup::isServerPath(path), server);
+    }
+
+    // The tool itself: its exit status and one-line messages.
+    void toolCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("stderrPattern");
+        QTest::newRow("init") << QStringList{"init", "--company", "X", "--user", "u"}
+                              << QByteArray("pw\n") << 0 << "^$";
+        QTest::newRow("empty password") << QStringList{"init", "--company", "X", "--user", "u"}
+                                        << QByteArray("\n") << 1
+                                        << "^kalvora-setup: password: [^\n]+\n$";
+        QTest::newRow("missing option") << QStringList{"init", "--user", "u"} << QByteArray("pw\n")
+                                        << 1 << "^kalvora-setup: --company: [^\n]+\n$";
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray() << 1
+                                         << "^kalvora-setup: frobnicate: [^\n]+\n$";
+        QTest::newRow("upgrade of nothing") << QStringList{"upgrade"} << QByteArray() << 1
+                                            << "^kalvora-setup: [^\n]*FIRMA.FDB: [^\n]+\n$";
+    }
+    void toolCommandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QString, stderrPattern);
+        QTemporaryDir tmp;
+        args << "--db-folder" << tmp.path() + "/db" << "--program-dir" << tmp.path() + "/program";
+        QProcess p;
+        // Never the user's own secret store: without a bus the tool's lookup fails at once.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        p.setProcessEnvironment(env);
+        p.start(KALVORA_SETUP_TOOL, args);
+        QVERIFY(p.waitForStarted());
+        p.write(input);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), exitCode);
+        QVERIFY2(QRegularExpression(stderrPattern).match(err).hasMatch(), qPrintable(err));
+        QCOMPARE(QFile::exists(tmp.path() + "/db/FIRMA.FDB"), exitCode == 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(SetupTest)
+#include "setup_test.moc"

@@ -1,0 +1,118 @@
+#include "tempinstallation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include "data/settings.h"
+
+namespace testsupport {
+
+bool serverAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("KALVORA_TEST_FB_HOST")
+           && !qEnvironmentVariableIsEmpty("KALVORA_TEST_FB_PASSWORD");
+}
+
+fb::Credentials serverCredentials()
+{
+    fb::Credentials c;
+    c.user = QStringLiteral("SYSDBA");
+    c.password = qEnvironmentVariable("KALVORA_TEST_FB_PASSWORD");
+    return c;
+}
+
+namespace {
+
+// The server runs as its own user: it must reach and write the folders it creates files in.
+bool openToServer(const QString &folder)
+{
+    if (chmod(QFile::encodeName(folder).constData(), 0777) != 0)
+        return false;
+    for (QString f = QFileInfo(folder).path(); f != QLatin1String("/"); f = QFileInfo(f).path()) {
+        struct stat st{};
+        const QByteArray name = QFile::encodeName(f);
+        if (stat(name.constData(), &st) != 0)
+            return false;
+        if ((st.st_mode & S_IXOTH) == 0 && chmod(name.constData(), st.st_mode | S_IXOTH) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TempInstallation::TempInstallation(Mode mode)
+    : m_dir(mode == Mode::Server ? QStringLiteral("/tmp/kalvora-test-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/kalvora-test-XXXXXX")),
+      m_mode(mode)
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder: ") + m_dir.errorString();
+        return;
+    }
+    setup::InitOptions o;
+    o.programDir = m_dir.path() + QStringLiteral("/program");
+    o.companyCode = companyCode;
+    o.userName = userName;
+    o.password = password;
+    const QString local = m_dir.path() + QStringLiteral("/db");
+    if (mode == Mode::Server) {
+        if (!serverAvailable()) {
+            m_error = QStringLiteral("no Firebird server (KALVORA_TEST_FB_HOST, "
+                                     "KALVORA_TEST_FB_PASSWORD)");
+            return;
+        }
+        // The server cannot make folders: they are made here and opened to it.
+        if (!QDir().mkpath(local + QStringLiteral("/Bos_Data")) || !openToServer(m_dir.path())
+            || !openToServer(local) || !openToServer(local + QStringLiteral("/Bos_Data"))) {
+            m_error = QStringLiteral("cannot prepare %1 for the server").arg(local);
+            return;
+        }
+        m_credentials = serverCredentials();
+        o.dbFolder = qEnvironmentVariable("KALVORA_TEST_FB_HOST") + QLatin1Char(':') + local;
+    } else {
+        o.dbFolder = local;
+    }
+    o.credentials = m_credentials;
+    try {
+        m_installation = setup::init(o);
+    } catch (const setup::Error &e) {
+        m_error = e.message();
+        return;
+    }
+    settings::setProgramDir(m_installation.programDir);
+    m_valid = true;
+}
+
+TempInstallation::~TempInstallation()
+{
+    if (m_valid && settings::programDir() == m_installation.programDir)
+        settings::setProgramDir(QString());
+}
+
+std::unique_ptr<fb::Connection> TempInstallation::open(const QString &database) const
+{
+    auto c = std::make_unique<fb::Connection>();
+    c->setCredentials(m_credentials);
+    c->open(database);
+    return c;
+}
+
+QVariant queryValue(fb::Connection *connection, const QString &sql)
+{
+    fb::Transaction t(connection);
+    fb::Statement s(connection, sql);
+    s.openCursor(&t);
+    QVariant v;
+    if (s.fetch()) {
+        v = s.value(0);
+        s.closeCursor();
+    }
+    t.commit();
+    return v;
+}
+
+} // namespace testsupport
