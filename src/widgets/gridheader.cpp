@@ -136,7 +136,6 @@ void GridFilterRow::relayout()
         m_edits.clear();
         for (GridColumn *col : columns) {
             auto *e = new QLineEdit(this);
-            e->setObjectName(QStringLiteral("filter_") + col->name());
             e->setFrame(false);
             e->setAlignment(col->alignment() & Qt::AlignHorizontal_Mask);
             const int index = col->index();
@@ -149,10 +148,13 @@ void GridFilterRow::relayout()
     for (size_t i = 0; i < m_edits.size(); ++i) {
         QLineEdit *e = m_edits[i];
         const int logical = int(i);
+        // Every band has an editor per column; only the band showing the column names it.
         if (m_header->isSectionHidden(logical) || logical >= m_header->count()) {
+            e->setObjectName(QString());
             e->hide();
             continue;
         }
+        e->setObjectName(QStringLiteral("filter_") + m_grid->columns()[logical]->name());
         e->setGeometry(m_header->sectionViewportPosition(logical) + 1, 1,
                        m_header->sectionSize(logical) - 2, height() - 2);
         e->show();

@@ -258,17 +258,14 @@ bool GridDelegate::isValid(const QWidget *editor) const
         return true;
     if (col->editor().valid)
         return col->editor().valid(editor);
-    const QVariant acceptable = editor->property("acceptableInput");
-    if (acceptable.isValid())
-        return acceptable.toBool();
     if (!col->editor().create) {
-        if (const auto *line = qobject_cast<const QLineEdit *>(editor)) {
-            bool ok = false;
-            col->parseEditText(line->text(), &ok);
-            return ok;
-        }
+        bool ok = false;
+        col->parseEditText(static_cast<const QLineEdit *>(editor)->text(), &ok);
+        return ok;
     }
-    return true;
+    // Editors with a validator say so themselves (QLineEdit and those built on it).
+    const QVariant acceptable = editor->property("acceptableInput");
+    return !acceptable.isValid() || acceptable.toBool();
 }
 
 bool GridDelegate::warnInvalid(QWidget *editor) const

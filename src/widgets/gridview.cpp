@@ -295,6 +295,7 @@ GridHeader *GridView::header(Band band) const
 void GridView::applyLayout()
 {
     m_applying = true;
+    bool used[3] = {false, true, false};
     for (int b = 0; b < 3; ++b) {
         GridTable *t = m_tables[b];
         QHeaderView *h = t->horizontalHeader();
@@ -314,13 +315,16 @@ void GridView::applyLayout()
                 h->moveSection(from, i);
             h->resizeSection(band[i]->index(), band[i]->width());
         }
-        m_boxes[b]->setVisible(b == 1 || !band.isEmpty());
+        used[b] = b == 1 || !band.isEmpty();
+        m_boxes[b]->setVisible(used[b]);
     }
-    const int host = m_boxes[0]->isVisible() ? 0 : 1;
+    m_bandUsed[0] = used[0];
+    m_bandUsed[2] = used[2];
+    const int host = used[0] ? 0 : 1;
     for (int b = 0; b < 3; ++b)
         m_tables[b]->verticalHeader()->setVisible(b == host && (m_rowIndicator || m_chooser));
-    m_separators[0]->setVisible(m_separatorsOn && m_boxes[0]->isVisible());
-    m_separators[1]->setVisible(m_separatorsOn && m_boxes[2]->isVisible());
+    m_separators[0]->setVisible(m_separatorsOn && used[0]);
+    m_separators[1]->setVisible(m_separatorsOn && used[2]);
     m_applying = false;
     updateBandWidths();
     refreshStrips();
@@ -332,7 +336,7 @@ void GridView::updateBandWidths()
     for (int b : {0, 2}) {
         GridTable *t = m_tables[b];
         int w = 2 * t->frameWidth();
-        if (t->verticalHeader()->isVisible())
+        if (!t->verticalHeader()->isHidden())
             w += t->verticalHeader()->width();
         QHeaderView *h = t->horizontalHeader();
         for (int i = 0; i < h->count(); ++i)
@@ -355,9 +359,9 @@ void GridView::refreshOverlays()
 {
     if (!m_ready)
         return;
-    const int host = m_boxes[0]->isVisible() ? 0 : 1;
+    const int host = m_bandUsed[0] ? 0 : 1;
     GridTable *t = m_tables[host];
-    if (m_chooser && t->verticalHeader()->isVisible()) {
+    if (m_chooser && !t->verticalHeader()->isHidden()) {
         const QPoint at = t->mapTo(this, QPoint(t->frameWidth(), t->frameWidth()));
         m_chooserButton->setGeometry(at.x(), at.y(), t->verticalHeader()->width(),
                                      t->gridHeader()->sectionsHeight());
@@ -380,8 +384,8 @@ void GridView::placeFilterHint()
         m_filterHint->hide();
         return;
     }
-    const int first = m_boxes[0]->isVisible() ? 0 : 1;
-    const int last = m_boxes[2]->isVisible() ? 2 : 1;
+    const int first = m_bandUsed[0] ? 0 : 1;
+    const int last = m_bandUsed[2] ? 2 : 1;
     GridFilterRow *a = m_tables[first]->gridHeader()->filterRow();
     GridFilterRow *z = m_tables[last]->gridHeader()->filterRow();
     const QPoint tl = a->mapTo(this, QPoint(0, 0));

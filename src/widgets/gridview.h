@@ -175,6 +175,7 @@ private:
     bool m_chooser = false;
     bool m_separatorsOn = false;
     bool m_ready = false;
+    bool m_bandUsed[3] = {false, true, false};
     bool m_applying = false;
     bool m_syncing = false;
     int m_lastSourceRow = -1;
