@@ -1,0 +1,333 @@
+// The lookup windows and the settings window on a fresh installation's data database, driven
+// through their object names and checked through a second connection.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "data/datamodules.h"
+#include "definitions/lookups.h"
+#include "definitions/tanimlar.h"
+#include "support/messagebox.h"
+#include "support/tempinstallation.h"
+#include "widgets/gridview.h"
+
+using testsupport::answerNextMessageBox;
+using testsupport::queryValue;
+
+namespace {
+
+const QString used = QStringLiteral("KULLANILAN");
+const QString unused = QStringLiteral("BOŞ DEĞER");
+
+struct Window
+{
+    const char *className;
+    void (*open)();
+    QString table;
+    QString tripColumn;
+};
+
+const Window windows[] = {
+    {"TFrm_Cinsi", openCinsi, "CINSI", "CINSI"},       {"TFrm_Semt", openSemt, "SEMT", "SEMT"},
+    {"TFrm_Mahelle", openMahelle, "MAHALLE", "MAHALLE"}, {"TFrm_Cadde", openCadde, "CADDE", "CADDE"},
+    {"TFrm_Sokak", openSokak, "SOKAK", "SOKAK"},       {"TFrm_Formen", openFormen, "FORMEN", "EKIP_BASI"},
+    {"TFrm_Plaka", openPlaka, "PLAKA", "PLAKA"},       {"TFrm_Plent", openPlent, "PLENT", "PLENT"},
+};
+
+void click(QWidget *window, const char *button)
+{
+    auto *b = window->findChild<QAbstractButton *>(QLatin1String(button));
+    QVERIFY2(b, button);
+    b->click();
+}
+
+// Runs `act` on the modal window the open operation shows; a window that `act` left open is
+// closed so that the test never hangs.
+template <class W> bool drive(void (*open)(), const std::function<void(W *)> &act)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<W> w = qobject_cast<W *>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        ran = true;
+        act(w);
+        if (w)
+            w->close();
+    });
+    open();
+    return ran;
+}
+
+} // namespace
+
+class TestDefinitions : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testsupport::TempInstallation> m_inst;
+    std::unique_ptr<fb::Connection> m_check;
+    std::unique_ptr<TFrm_DataModule> m_module;
+
+    int count(const QString &sql) { return queryValue(m_check.get(), sql).toInt(); }
+    int rows(const Window &w) { return count(QStringLiteral("select count(*) from %1").arg(w.table)); }
+    int rowsWith(const Window &w, const QString &value)
+    {
+        return count(QStringLiteral("select count(*) from %1 where %1 = '%2'").arg(w.table, value));
+    }
+    Dataset *datasetOf(const Window &w)
+    {
+        return Frm_DataModule->*(lookupMember(w.className)->dataset);
+    }
+    void lookupData()
+    {
+        QTest::addColumn<int>("window");
+        for (int i = 0; i < int(std::size(windows)); ++i)
+            QTest::newRow(windows[i].className) << i;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_inst = std::make_unique<testsupport::TempInstallation>();
+        QVERIFY2(m_inst->isValid(), qPrintable(m_inst->errorString()));
+        m_check = m_inst->openData();
+        m_module = std::make_unique<TFrm_DataModule>();
+        m_module->IBDatabase->setCredentials(m_inst->credentials());
+        m_module->IBDatabase->open(m_inst->dataDatabase());
+    }
+
+    // Every case starts from two values per table, one of them held by a trip, and one
+    // settings row; the module's datasets are closed so the windows read them anew.
+    void init()
+    {
+        QString trip = QStringLiteral("insert into sefer (id");
+        QString values = QStringLiteral(") values (1");
+        m_check->executeImmediate(QStringLiteral("delete from sefer"));
+        for (const Window &w : windows) {
+            m_check->executeImmediate(QStringLiteral("delete from %1").arg(w.table));
+            m_check->executeImmediate(QStringLiteral("insert into %1 values (1, '%2')").arg(w.table, used));
+            m_check->executeImmediate(QStringLiteral("insert into %1 values (2, '%2')").arg(w.table, unused));
+            m_check->executeImmediate(QStringLiteral("set generator gen_%1_id to 10").arg(w.table));
+            trip += QLatin1Char(',') + w.tripColumn;
+            values += QStringLiteral(",'%1'").arg(used);
+        }
+        m_check->executeImmediate(trip + values + QLatin1Char(')'));
+        m_check->executeImmediate(QStringLiteral("delete from tanimlar"));
+        m_check->executeImmediate(QStringLiteral("insert into tanimlar values (1, 1, 0, 0, 0)"));
+        for (Dataset *ds : Frm_DataModule->lookupDatasets())
+            ds->close();
+        Frm_DataModule->Tbl_Tanimlar->close();
+        Frm_DataModule->Tbl_Tanimlar->open();
+        Frm_DataModule->para_ondalik_format->setDecimalPlaces(3);
+        Frm_DataModule->miktar_ondalik_format->setDecimalPlaces(0);
+    }
+
+    void windowIdentity_data() { lookupData(); }
+    void windowIdentity()
+    {
+        QFETCH(int, window);
+        const Window &w = windows[window];
+        const LookupMember *m = lookupMember(w.className);
+        QVERIFY(m);
+        QString className, title, caption;
+        int shown = -1;
+        QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
+            className = QLatin1String(f->metaObject()->className());
+            title = f->windowTitle();
+            GridView *view = f->findChild<GridView *>();
+            caption = view->column(QStringLiteral("Grid_Aciklama"))->caption();
+            shown = view->rowCount();
+            QVERIFY(!view->column(QStringLiteral("Grid_Kodu"))->isVisible());
+            click(f, "cxButton2");
+        }));
+        QCOMPARE(className, QLatin1String(w.className));
+        QCOMPARE(title, m->caption);
+        QCOMPARE(caption, m->columnCaption);
+        QCOMPARE(shown, 2);
+    }
+
+    void addThenCancelOrSave_data() { lookupData(); }
+    void addThenCancelOrSave()
+    {
+        QFETCH(int, window);
+        const Window &w = windows[window];
+        QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
+            click(f, "cxButton3");
+            QCOMPARE(f->dataset()->rowCount(), 3);
+            click(f, "cxButton2");
+        }));
+        QCOMPARE(rows(w), 2);
+        QCOMPARE(datasetOf(w)->rowCount(), 2);
+
+        QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
+            click(f, "cxButton3");
+            click(f, "cxButton1");
+        }));
+        QCOMPARE(rows(w), 3);
+        QCOMPARE(count(QStringLiteral("select count(*) from %1 where %1 is null and id > 10").arg(w.table)), 1);
+        QCOMPARE(datasetOf(w)->rowCount(), 3);
+    }
+
+    void deleteThenCancelOrSave_data() { lookupData(); }
+    void deleteThenCancelOrSave()
+    {
+        QFETCH(int, window);
+        const Window &w = windows[window];
+        const QString column = lookupMember(w.className)->valueColumn;
+        std::shared_ptr<testsupport::MessageBoxRecord> asked;
+        QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
+            QVERIFY(f->dataset()->locate(column, unused));
+            asked = answerNextMessageBox(QMessageBox::Yes);
+            click(f, "cxButton4");
+            QCOMPARE(f->dataset()->rowCount(), 1);
+            click(f, "cxButton2");
+        }));
+        QCOMPARE(asked->caption, QStringLiteral("Dikkat"));
+        QCOMPARE(asked->text, QStringLiteral("Seçili kaydı silmek istiyor musunuz?"));
+        QCOMPARE(asked->icon, QMessageBox::Warning);
+        QCOMPARE(rowsWith(w, unused), 1);
+
+        QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
+            QVERIFY(f->dataset()->locate(column, unused));
+            answerNextMessageBox(QMessageBox::No);
+            click(f, "cxButton4");
+            QCOMPARE(f->dataset()->rowCount(), 2);
+            answerNextMessageBox(QMessageBox::Yes);
+            click(f, "cxButton4");
+            click(f, "cxButton1");
+        }));
+        QCOMPARE(rowsWith(w, unused), 0);
+        QCOMPARE(rows(w), 1);
+    }
+
+    void deleteInUseRefused_data() { lookupData(); }
+    void deleteInUseRefused()
+    {
+        QFETCH(int, window);
+        const Window &w = windows[window];
+        const QString column = lookupMember(w.className)->valueColumn;
+        std::shared_ptr<testsupport::MessageBoxRecord> told;
+        QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
+            QVERIFY(f->dataset()->locate(column, used));
+            told = answerNextMessageBox(QMessageBox::Ok);
+            click(f, "cxButton4");
+            QCOMPARE(f->dataset()->rowCount(), 2);
+            click(f, "cxButton1");
+        }));
+        QCOMPARE(told->text, QStringLiteral("Kullanımdaki Kayıt Silinemez !"));
+        QCOMPARE(told->caption, QStringLiteral("Bilgi"));
+        QCOMPARE(told->icon, QMessageBox::Information);
+        QCOMPARE(rowsWith(w, used), 1);
+    }
+
+    void renameKeepsTrips_data() { lookupData(); }
+    void renameKeepsTrips()
+    {
+        QFETCH(int, window);
+        const Window &w = windows[window];
+        const QString column = lookupMember(w.className)->valueColumn;
+        const QString renamed = QStringLiteral("YENİ ŞIK");
+        QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
+            QVERIFY(f->dataset()->locate(column, used));
+            GridView *view = f->findChild<GridView *>();
+            QCOMPARE(f->dataset()->currentRow(), view->currentSourceRow());
+            f->dataset()->setValue(column, renamed);
+            click(f, "cxButton1");
+        }));
+        QCOMPARE(rowsWith(w, renamed), 1);
+        QCOMPARE(rowsWith(w, used), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from sefer where %1 = '%2'").arg(w.tripColumn, used)), 1);
+    }
+
+    void deleteFromEmptyTable()
+    {
+        m_check->executeImmediate(QStringLiteral("delete from cinsi"));
+        std::shared_ptr<testsupport::MessageBoxRecord> told;
+        QVERIFY(drive<LookupForm>(openCinsi, [&](LookupForm *f) {
+            told = answerNextMessageBox(QMessageBox::Ok);
+            click(f, "cxButton4");
+            click(f, "cxButton2");
+        }));
+        QCOMPARE(told->text, QStringLiteral("Silinecek kayıt bulunamadı !"));
+        QCOMPARE(told->caption, QStringLiteral("Uyarı"));
+        QCOMPARE(told->icon, QMessageBox::Warning);
+        QVERIFY(Frm_Cinsi.isNull());
+    }
+
+    void settingsSaveAppliesBothFormats()
+    {
+        QVERIFY(drive<TFrm_Tanimlar>(openTanimlar, [&](TFrm_Tanimlar *f) {
+            QCOMPARE(f->windowTitle(), QStringLiteral("Ayarlar"));
+            auto *box = f->findChild<QComboBox *>(QStringLiteral("cxDBComboBox2"));
+            QCOMPARE(box->currentText(), QStringLiteral("0"));
+            box->setCurrentIndex(2);
+            click(f, "cxButton1");
+        }));
+        QCOMPARE(count(QStringLiteral("select miktar_ondalik from tanimlar")), 2);
+        QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimalPlaces(), 2);
+        // 3 until now; the stored PARA_ONDALIK is 1
+        QCOMPARE(Frm_DataModule->para_ondalik_format->decimalPlaces(), 1);
+        QVERIFY(Frm_Tanimlar.isNull());
+    }
+
+    void settingsCancelChangesNothing()
+    {
+        QVERIFY(drive<TFrm_Tanimlar>(openTanimlar, [&](TFrm_Tanimlar *f) {
+            f->findChild<QComboBox *>(QStringLiteral("cxDBComboBox2"))->setCurrentIndex(4);
+            click(f, "cxButton2");
+        }));
+        QCOMPARE(count(QStringLiteral("select miktar_ondalik from tanimlar")), 0);
+        QCOMPARE(Frm_DataModule->Tbl_Tanimlar->value(QStringLiteral("MIKTAR_ONDALIK")).toInt(), 0);
+        QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimalPlaces(), 0);
+        QCOMPARE(Frm_DataModule->para_ondalik_format->decimalPlaces(), 3);
+    }
+
+    void settingsStartsRowWhenEmpty()
+    {
+        m_check->executeImmediate(QStringLiteral("delete from tanimlar"));
+        Frm_DataModule->Tbl_Tanimlar->fullReread();
+        QString shownEmpty;
+        QVERIFY(drive<TFrm_Tanimlar>(openTanimlar, [&](TFrm_Tanimlar *f) {
+            auto *box = f->findChild<QComboBox *>(QStringLiteral("cxDBComboBox2"));
+            shownEmpty = box->currentText();
+            box->setCurrentIndex(3);
+            click(f, "cxButton1");
+        }));
+        QCOMPARE(shownEmpty, QString());
+        QCOMPARE(count(QStringLiteral("select count(*) from tanimlar")), 1);
+        QCOMPARE(count(QStringLiteral("select miktar_ondalik from tanimlar")), 3);
+        QVERIFY(count(QStringLiteral("select id from tanimlar")) > 0);
+        QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimalPlaces(), 3);
+    }
+
+    void renderWindows()
+    {
+        const QString dir = QCoreApplication::applicationDirPath();
+        QVERIFY(drive<LookupForm>(openFormen, [&](LookupForm *f) {
+            QVERIFY(f->grab().save(dir + QStringLiteral("/lookup_formen.png")));
+            click(f, "cxButton2");
+        }));
+        QVERIFY(drive<TFrm_Tanimlar>(openTanimlar, [&](TFrm_Tanimlar *f) {
+            QVERIFY(f->grab().save(dir + QStringLiteral("/tanimlar.png")));
+            click(f, "cxButton2");
+        }));
+    }
+
+    void cleanupTestCase()
+    {
+        m_module.reset();
+        if (m_check)
+            m_check->close();
+    }
+};
+
+QTEST_MAIN(TestDefinitions)
+#include "tst_definitions.moc"
