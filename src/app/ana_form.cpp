@@ -1,0 +1,142 @@
+#include "ana_form.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include <QToolButton>
+
+#include "data/datamodules.h"
+#include "data/formats.h"
+#include "hakkinda.h"
+#include "ui_ana_form.h"
+#include "widgets/guard.h"
+#include "widgets/messages.h"
+#include "widgets/openwindow.h"
+
+QPointer<TFrm_Ana_Form> Frm_Ana_Form;
+
+TFrm_Ana_Form::TFrm_Ana_Form(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ui(new Ui::TFrm_Ana_Form)
+{
+    // Before any window shows a number or a date.
+    QLocale::setDefault(formats::locale());
+
+    ui->setupUi(this);
+    setCentralWidget(ui->pnlLaunchers);
+
+    QStyle *s = style();
+    const QList<QAction *> tanimlar = {ui->actCinsi, ui->actSemt,   ui->actMahalle, ui->actCadde,
+                                       ui->actSokak, ui->actFormen, ui->actPlaka,   ui->actPlent};
+    QToolButton *btnTanimlar = dropDownButton("btnTanimlar", QStringLiteral("Tanımlar"),
+                                              s->standardIcon(QStyle::SP_FileDialogNewFolder), tanimlar);
+    QToolButton *btnAyarlar =
+        dropDownButton("btnAyarlar", QStringLiteral("Ayarlar"), s->standardIcon(QStyle::SP_FileDialogListView),
+                       {ui->actGenelAyarlar, nullptr, ui->actKullanici, ui->actSirketim});
+    ui->actHakkinda->setIcon(s->standardIcon(QStyle::SP_MessageBoxInformation));
+    ui->actCikis->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
+
+    QToolBar *bar = ui->dxBarManager1Bar1;
+    bar->addWidget(btnTanimlar);
+    bar->addWidget(btnAyarlar);
+    bar->addSeparator();
+    bar->addAction(ui->actHakkinda);
+    bar->addSeparator();
+    auto *stretch = new QWidget(bar);
+    stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(stretch);
+    bar->addAction(ui->actCikis);
+    bar->toggleViewAction()->setEnabled(false);
+
+    const struct
+    {
+        QToolButton *button;
+        QStyle::StandardPixmap icon;
+    } launchers[] = {{ui->cxButton1, QStyle::SP_FileIcon},         {ui->cxButton2, QStyle::SP_FileDialogInfoView},
+                     {ui->cxButton3, QStyle::SP_FileDialogDetailedView}, {ui->cxButton4, QStyle::SP_FileDialogContentsView},
+                     {ui->cxButton5, QStyle::SP_DialogSaveButton},      {ui->cxButton6, QStyle::SP_DirIcon}};
+    for (const auto &l : launchers)
+        l.button->setIcon(s->standardIcon(l.icon));
+
+    // The windows these commands open are not part of the program yet: shown, but unusable.
+    for (QAction *a : tanimlar)
+        a->setEnabled(false);
+    for (QAction *a : {ui->actGenelAyarlar, ui->actKullanici, ui->actSirketim})
+        a->setEnabled(false);
+    for (const auto &l : launchers)
+        l.button->setEnabled(false);
+
+    connect(ui->actHakkinda, &QAction::triggered, this, guarded(this, [this] { HakkindaClick(); }));
+    connect(ui->actCikis, &QAction::triggered, this, guarded(this, [this] { ProgramdanCikisClick(); }));
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect work = screen->availableGeometry();
+        move(work.topLeft());
+        // The work area's right and bottom edges are inclusive here, as the desktop counts them.
+        setFixedSize(work.width() + 1, work.height() + 1);
+    }
+    // Turning Caps Lock on needs a synthetic key press (XTest on X11), which is not available
+    // here: skipped on this platform.
+}
+
+TFrm_Ana_Form::~TFrm_Ana_Form()
+{
+    delete ui;
+}
+
+QToolButton *TFrm_Ana_Form::dropDownButton(const char *name, const QString &caption, const QIcon &icon,
+                                           const QList<QAction *> &entries)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setToolTip(caption);
+    button->setIcon(icon);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // Face and arrow both drop the menu down.
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QLatin1String(name) + QStringLiteral("Menu"));
+    for (QAction *a : entries) {
+        if (a)
+            menu->addAction(a);
+        else
+            menu->addSeparator();
+    }
+    button->setMenu(menu);
+    return button;
+}
+
+void TFrm_Ana_Form::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    runGuarded(this, [this] { FormShow(); });
+}
+
+void TFrm_Ana_Form::FormShow()
+{
+    Dataset *tanimlar = Frm_DataModule->Tbl_Tanimlar;
+    if (!tanimlar->isOpen())
+        tanimlar->open();
+    formats::applyQuantityFormat(*Frm_DataModule->miktar_ondalik_format,
+                                 tanimlar->hasCurrent() ? tanimlar->value(QStringLiteral("MIKTAR_ONDALIK"))
+                                                        : QVariant());
+}
+
+void TFrm_Ana_Form::HakkindaClick()
+{
+    openWindow(FRMHAKKINDA);
+}
+
+void TFrm_Ana_Form::ProgramdanCikisClick()
+{
+    if (!messages::bilgiSor(this, QStringLiteral("Programdan çıkmak istiyor musunuz?")))
+        return;
+    Frm_DataModule->IBDatabase->close();
+    close();
+}

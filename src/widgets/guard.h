@@ -1,0 +1,39 @@
+#pragma once
+// Every event handler runs inside this guard: an exception must never cross Qt's event loop,
+// and an error stops only the action at hand, shown in the general error box while the
+// window stays as it was.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+#include "data/fb.h"
+#include "messages.h"
+
+template <class F> void runGuarded(QWidget *window, F &&handler)
+{
+    try {
+        std::forward<F>(handler)();
+    } catch (const fb::Error &e) {
+        messages::errorBox(window, e.message());
+    } catch (const std::exception &e) {
+        messages::errorBox(window, QString::fromUtf8(e.what()));
+    }
+}
+
+// A functor for connect(): the handler gets the signal's arguments when it takes them.
+template <class F> auto guarded(QWidget *window, F handler)
+{
+    return [window = QPointer<QWidget>(window), handler = std::move(handler)](auto &&...args) {
+        runGuarded(window.data(), [&] {
+            if constexpr (std::is_invocable_v<const F &, decltype(args)...>)
+                handler(std::forward<decltype(args)>(args)...);
+            else
+                handler();
+        });
+    };
+}

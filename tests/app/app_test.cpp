@@ -1,0 +1,512 @@
+// The program shell on a fresh installation: the login window, the main window, the about box.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTranslator>
+
+#include <memory>
+
+#include "app/ana_form.h"
+#include "app/giris.h"
+#include "app/hakkinda.h"
+#include "data/datamodules.h"
+#include "data/passwords.h"
+#include "data/secrets.h"
+#include "data/settings.h"
+#include "support/messagebox.h"
+#include "support/tempinstallation.h"
+#include "widgets/openwindow.h"
+
+using testsupport::TempInstallation;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Nivra Kalvora 1.0.2");
+
+bool keyringAvailable()
+{
+    return qEnvironmentVariable("KALVORA_TEST_KEYRING") == QLatin1String("1");
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+enum class Outcome { LoggedIn, Nothing, WrongUser, WrongPassword };
+
+} // namespace
+Q_DECLARE_METATYPE(Outcome)
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempInstallation> m_inst;
+    std::unique_ptr<TFrm_Giris> m_giris;
+
+    QString acilisPath() const { return settings::settingsPath(QStringLiteral("Acilis.ini")); }
+
+    TFrm_Giris *showLogin()
+    {
+        m_giris = std::make_unique<TFrm_Giris>();
+        m_giris->show();
+        return m_giris.get();
+    }
+    template <class T> T *child(const char *name) const
+    {
+        T *w = m_giris->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no %s", name);
+        return w;
+    }
+    void fill(const QString &company, const QString &user, const QString &password, bool remember)
+    {
+        child<QComboBox>("cxComboBox1")->setEditText(company);
+        child<QLineEdit>("cxTextEdit1")->setText(user);
+        child<QLineEdit>("cxTextEdit2")->setText(password);
+        child<QCheckBox>("cb1")->setChecked(remember);
+    }
+    // Logs in with the fixture's user; the main window is then up.
+    void login(bool remember = false)
+    {
+        showLogin();
+        fill(TempInstallation::companyCode, TempInstallation::userName, TempInstallation::password, remember);
+        child<QPushButton>("cxButton1")->click();
+        QVERIFY(Frm_Ana_Form);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(kTitle);
+        QApplication::setApplicationDisplayName(QString());
+        static QTranslator qtTexts;
+        if (qtTexts.load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(&qtTexts);
+    }
+
+    void init()
+    {
+        m_inst = std::make_unique<TempInstallation>();
+        QVERIFY2(m_inst->isValid(), qPrintable(m_inst->errorString()));
+    }
+
+    void cleanup()
+    {
+        m_giris.reset();
+        delete Frm_Ana_Form.data();
+        delete Frm_DataModule;
+        delete Frm_DataModule_Firma;
+        if (keyringAvailable())
+            secrets::remove(secrets::Entry::LoginPassword);
+        m_inst.reset();
+        settings::setProgramDir(QString());
+    }
+
+    void loginCases_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("storedSifre"); // replaces the user's SIFRE when not empty
+        QTest::addColumn<Outcome>("outcome");
+
+        const QString c = TempInstallation::companyCode, u = TempInstallation::userName,
+                      p = TempInstallation::password;
+        QTest::newRow("right") << c << u << p << QString() << Outcome::LoggedIn;
+        QTest::newRow("unknown code") << "YOK" << u << p << QString() << Outcome::Nothing;
+        QTest::newRow("code in other case") << c.toLower() << u << p << QString() << Outcome::Nothing;
+        QTest::newRow("code with blank") << c + " " << u << p << QString() << Outcome::Nothing;
+        QTest::newRow("empty name") << c << "" << p << QString() << Outcome::Nothing;
+        QTest::newRow("empty password") << c << u << "" << QString() << Outcome::Nothing;
+        QTest::newRow("name in other case") << c << u.toUpper() << p << QString() << Outcome::WrongUser;
+        QTest::newRow("password in other case") << c << u << p.toUpper() << QString() << Outcome::WrongPassword;
+        QTest::newRow("clear-text password") << c << u << "açık1" << "açık1" << Outcome::LoggedIn;
+        QTest::newRow("clear-text, other case") << c << u << "AÇIK1" << "açık1" << Outcome::WrongPassword;
+    }
+
+    void loginCases()
+    {
+        QFETCH(QString, company);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, storedSifre);
+        QFETCH(Outcome, outcome);
+
+        if (!storedSifre.isEmpty()) {
+            auto c = m_inst->openCompany();
+            c->executeImmediate(QStringLiteral("update kullanici set SIFRE = '%1'").arg(storedSifre));
+        }
+        const QByteArray acilisBefore = fileBytes(acilisPath());
+
+        TFrm_Giris *w = showLogin();
+        fill(company, user, password, false);
+        child<QLineEdit>("cxTextEdit2")->setFocus();
+        QWidget *focusBefore = w->focusWidget();
+
+        auto box = testsupport::answerNextMessageBox(QMessageBox::Ok, 300);
+        child<QPushButton>("cxButton1")->click();
+
+        switch (outcome) {
+        case Outcome::Nothing:
+            QTest::qWait(350);
+            QVERIFY(!box->shown);
+            QCOMPARE(w->focusWidget(), focusBefore);
+            QVERIFY(w->isVisible());
+            QVERIFY(!Frm_Ana_Form);
+            QCOMPARE(fileBytes(acilisPath()), acilisBefore);
+            break;
+        case Outcome::WrongUser:
+        case Outcome::WrongPassword:
+            QVERIFY(box->shown);
+            QCOMPARE(box->caption, QStringLiteral("Uyarı"));
+            QCOMPARE(box->icon, QMessageBox::Critical);
+            QCOMPARE(box->text, outcome == Outcome::WrongUser ? QStringLiteral("Yanlış Kullanıcı Adı")
+                                                               : QStringLiteral("Yanlış Şifre"));
+            QCOMPARE(w->focusWidget()->objectName(),
+                     QLatin1String(outcome == Outcome::WrongUser ? "cxTextEdit1" : "cxTextEdit2"));
+            QVERIFY(w->isVisible());
+            QVERIFY(!Frm_Ana_Form);
+            break;
+        case Outcome::LoggedIn: {
+            QVERIFY2(!box->shown, qPrintable(box->text));
+            QCOMPARE(w->result(), int(QDialog::Accepted));
+            QVERIFY(!w->isVisible());
+            QVERIFY(Frm_Ana_Form && Frm_Ana_Form->isVisible());
+            QVERIFY(Frm_DataModule->IBDatabase->isOpen());
+            QCOMPARE(QFileInfo(Frm_DataModule->IBDatabase->fileName()).canonicalFilePath(),
+                     QFileInfo(m_inst->dataDatabase()).canonicalFilePath());
+            const settings::LoginEntries e = settings::readLoginEntries();
+            QCOMPARE(e.animsa, QStringLiteral("False"));
+            QCOMPARE(e.firma, QString());
+            QCOMPARE(e.kullanici, QString());
+            auto c = m_inst->openCompany();
+            const QString sifre =
+                testsupport::queryValue(c.get(), QStringLiteral("select SIFRE from kullanici")).toString();
+            QVERIFY(passwords::isHashed(sifre));
+            QVERIFY(passwords::verify(password, sifre));
+            break;
+        }
+        }
+    }
+
+    void rememberedEntries_data()
+    {
+        QTest::addColumn<QByteArray>("acilis");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("focus");
+
+        QTest::newRow("ticked") << QByteArray("[ACILIS]\r\nANIMSA=True\r\nFIRMA=DEMO\r\nKULLANICI=admin\r\nSIFRE=x\r\n")
+                                << true << "DEMO" << "admin" << "cxButton1";
+        QTest::newRow("lower-case true")
+            << QByteArray("[ACILIS]\r\nANIMSA=true\r\nFIRMA=DEMO\r\nKULLANICI=admin\r\n") << false << "DEMO"
+            << "admin" << "cxComboBox1";
+        QTest::newRow("missing file") << QByteArray() << false << "" << "" << "cxComboBox1";
+        QTest::newRow("garbled file") << QByteArray("\xEF\xBB\xBF\x01\x02\xFF no sections\nANIMSA=True\n", 28)
+                                      << false << "" << "" << "cxComboBox1";
+    }
+
+    void rememberedEntries()
+    {
+        QFETCH(QByteArray, acilis);
+        QFETCH(bool, ticked);
+        QFETCH(QString, company);
+        QFETCH(QString, user);
+        QFETCH(QString, focus);
+
+        if (!acilis.isEmpty())
+            writeFile(acilisPath(), acilis);
+        TFrm_Giris *w = showLogin();
+        QCOMPARE(child<QCheckBox>("cb1")->isChecked(), ticked);
+        QCOMPARE(child<QComboBox>("cxComboBox1")->currentText(), company);
+        QCOMPARE(child<QLineEdit>("cxTextEdit1")->text(), user);
+        QCOMPARE(child<QLineEdit>("cxTextEdit2")->text(), QString()); // never from Acilis.ini
+        QCOMPARE(w->focusWidget()->objectName(), focus);
+        QCOMPARE(child<QComboBox>("cxComboBox1")->count(), 1);
+        QCOMPARE(child<QComboBox>("cxComboBox1")->itemText(0), TempInstallation::companyCode);
+    }
+
+    void rememberedCompanyGone()
+    {
+        writeFile(acilisPath(), "[ACILIS]\r\nANIMSA=False\r\nFIRMA=SILINDI\r\nKULLANICI=admin\r\n");
+        showLogin();
+        QCOMPARE(child<QComboBox>("cxComboBox1")->currentText(), QStringLiteral("SILINDI"));
+        child<QLineEdit>("cxTextEdit2")->setText(TempInstallation::password);
+        auto box = testsupport::answerNextMessageBox(QMessageBox::Ok, 300);
+        child<QPushButton>("cxButton1")->click();
+        QTest::qWait(350);
+        QVERIFY(!box->shown);
+        QVERIFY(!Frm_Ana_Form);
+    }
+
+    void rememberingWritesAndClears()
+    {
+        login(true);
+        settings::LoginEntries e = settings::readLoginEntries();
+        QCOMPARE(e.animsa, QStringLiteral("True"));
+        QCOMPARE(e.firma, TempInstallation::companyCode);
+        QCOMPARE(e.kullanici, TempInstallation::userName);
+        QVERIFY(fileBytes(acilisPath()).contains("SIFRE=\r\n"));
+        if (!keyringAvailable())
+            return; // the store part needs the private keyring
+        QCOMPARE(secrets::read(secrets::Entry::LoginPassword).value_or(QString()), TempInstallation::password);
+
+        // The next start shows all three boxes filled.
+        delete Frm_Ana_Form.data();
+        delete Frm_DataModule;
+        delete Frm_DataModule_Firma;
+        TFrm_Giris *w = showLogin();
+        QCOMPARE(child<QLineEdit>("cxTextEdit2")->text(), TempInstallation::password);
+        QCOMPARE(w->focusWidget()->objectName(), QStringLiteral("cxButton1"));
+        child<QCheckBox>("cb1")->setChecked(false);
+        child<QPushButton>("cxButton1")->click();
+        QVERIFY(Frm_Ana_Form);
+        QVERIFY(!secrets::read(secrets::Entry::LoginPassword));
+    }
+
+    void cancelLeavesEntries()
+    {
+        const QByteArray acilis("[ACILIS]\r\nANIMSA=True\r\nFIRMA=DEMO\r\nKULLANICI=admin\r\nSIFRE=eski\r\n");
+        writeFile(acilisPath(), acilis);
+        if (keyringAvailable())
+            QVERIFY(secrets::write(secrets::Entry::LoginPassword, QStringLiteral("eski")));
+        TFrm_Giris *w = showLogin();
+        child<QCheckBox>("cb1")->setChecked(false);
+        child<QPushButton>("cxButton2")->click();
+        QCOMPARE(w->result(), int(QDialog::Rejected));
+        QVERIFY(!Frm_Ana_Form);
+        QCOMPARE(fileBytes(acilisPath()), acilis);
+        if (keyringAvailable())
+            QCOMPARE(secrets::read(secrets::Entry::LoginPassword).value_or(QString()), QStringLiteral("eski"));
+    }
+
+    void dataDatabaseMissing()
+    {
+        QVERIFY(QFile::rename(m_inst->dataDatabase(), m_inst->dataDatabase() + ".yok"));
+        writeFile(acilisPath(), "[ACILIS]\r\nANIMSA=False\r\n");
+        const QByteArray before = fileBytes(acilisPath());
+        TFrm_Giris *w = showLogin();
+        fill(TempInstallation::companyCode, TempInstallation::userName, TempInstallation::password, true);
+        auto box = testsupport::answerNextMessageBox(QMessageBox::Ok);
+        child<QPushButton>("cxButton1")->click();
+        QVERIFY(box->shown);
+        QCOMPARE(box->caption, kTitle);
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QVERIFY(box->text.endsWith(QLatin1Char('.')));
+        QVERIFY(!Frm_Ana_Form);
+        QVERIFY(w->isVisible());
+        QCOMPARE(child<QLineEdit>("cxTextEdit1")->text(), TempInstallation::userName);
+        QCOMPARE(fileBytes(acilisPath()), before);
+
+        // Ready for another attempt once the file is back.
+        QVERIFY(QFile::rename(m_inst->dataDatabase() + ".yok", m_inst->dataDatabase()));
+        child<QPushButton>("cxButton1")->click();
+        QVERIFY(Frm_Ana_Form);
+    }
+
+    void companyDatabaseMissing()
+    {
+        QVERIFY(QFile::remove(settings::settingsPath(QStringLiteral("Db_Ayar.ini"))));
+        writeFile(acilisPath(), "[ACILIS]\r\nANIMSA=True\r\nFIRMA=DEMO\r\nKULLANICI=admin\r\n");
+        auto atShow = testsupport::answerNextMessageBox(QMessageBox::Ok);
+        TFrm_Giris *w = showLogin();
+        QVERIFY(atShow->shown);
+        QCOMPARE(atShow->icon, QMessageBox::Critical);
+        QCOMPARE(child<QComboBox>("cxComboBox1")->count(), 0);
+        QCOMPARE(child<QLineEdit>("cxTextEdit1")->text(), QString());
+        QCOMPARE(w->focusWidget()->objectName(), QStringLiteral("cxComboBox1"));
+
+        // Every attempt fails at its first step, in the general error box, and the window stays.
+        fill(TempInstallation::companyCode, TempInstallation::userName, TempInstallation::password, false);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto again = testsupport::answerNextMessageBox(QMessageBox::Ok);
+            child<QPushButton>("cxButton1")->click();
+            QVERIFY(again->shown);
+            QCOMPARE(again->caption, kTitle);
+            QCOMPARE(again->icon, QMessageBox::Critical);
+        }
+        QVERIFY(!Frm_Ana_Form);
+        QVERIFY(w->isVisible());
+    }
+
+    void loginKeys_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("company Enter") << "cxComboBox1" << int(Qt::Key_Return) << "cxTextEdit1";
+        QTest::newRow("user Enter") << "cxTextEdit1" << int(Qt::Key_Return) << "cxTextEdit2";
+        QTest::newRow("user Down") << "cxTextEdit1" << int(Qt::Key_Down) << "cxTextEdit2";
+        QTest::newRow("user Up") << "cxTextEdit1" << int(Qt::Key_Up) << "cxComboBox1";
+        QTest::newRow("password Up") << "cxTextEdit2" << int(Qt::Key_Up) << "cxTextEdit1";
+        QTest::newRow("password Enter logs in") << "cxTextEdit2" << int(Qt::Key_Return) << "";
+        QTest::newRow("Tamam Enter logs in") << "cxButton1" << int(Qt::Key_Return) << "";
+        QTest::newRow("Escape does not cancel") << "cxTextEdit1" << int(Qt::Key_Escape) << "cxTextEdit1";
+    }
+
+    void loginKeys()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        TFrm_Giris *w = showLogin();
+        fill(TempInstallation::companyCode, TempInstallation::userName, TempInstallation::password, false);
+        QApplication::setActiveWindow(w);
+        QWidget *start = w->findChild<QWidget *>(from);
+        start->setFocus();
+        QTest::keyClick(start == child<QComboBox>("cxComboBox1") ? child<QComboBox>("cxComboBox1")->lineEdit()
+                                                                   : start,
+                        Qt::Key(key));
+        if (to.isEmpty()) {
+            QVERIFY(Frm_Ana_Form);
+        } else {
+            QVERIFY(!Frm_Ana_Form);
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->focusWidget()->objectName(), to);
+        }
+    }
+
+    void loginWindowLayout()
+    {
+        TFrm_Giris *w = showLogin();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Nivra Yazılım - Kalvora 1.0.2"));
+        QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QCOMPARE(child<QPushButton>("cxButton1")->text(), QStringLiteral("&Tamam"));
+        QCOMPARE(child<QPushButton>("cxButton2")->text(), QStringLiteral("İ&ptal"));
+        QCOMPARE(child<QCheckBox>("cb1")->text(), QStringLiteral("Kullanıcı Bilgilerini Anımsa "));
+        QCOMPARE(child<QLineEdit>("cxTextEdit2")->echoMode(), QLineEdit::Password);
+        const QStringList order = {"cxComboBox1", "cxTextEdit1", "cxTextEdit2", "cb1", "cxButton2", "cxButton1"};
+        QWidget *at = child<QWidget>("cxComboBox1");
+        for (int i = 1; i < order.size(); ++i) {
+            do
+                at = at->nextInFocusChain();
+            while (!(at->focusPolicy() & Qt::TabFocus) || at->parentWidget() == child<QWidget>("cxComboBox1"));
+            QCOMPARE(at->objectName(), order[i]);
+        }
+        QVERIFY(w->grab().save(QStringLiteral(KALVORA_TEST_OUTPUT_DIR "/login.png")));
+    }
+
+    void mainWindowGeometryAndCommands()
+    {
+        login();
+        const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(Frm_Ana_Form->pos(), work.topLeft());
+        QCOMPARE(Frm_Ana_Form->size(), QSize(work.width() + 1, work.height() + 1));
+        QCOMPARE(Frm_Ana_Form->windowTitle(), QStringLiteral("Nivra Yazılım - Kalvora 1.0.2"));
+        QCOMPARE(QLocale().toString(1234567.5, 'f', 1), QStringLiteral("1.234.567,5"));
+
+        const struct
+        {
+            const char *name;
+            const char *text;
+        } launchers[] = {{"cxButton1", "Sefer Giriş \n"},      {"cxButton2", "Faaliyet\nRaporu"},
+                         {"cxButton3", "Sefer\nListesi"},      {"cxButton4", "İcmal\nRaporu"},
+                         {"cxButton5", "Prim Aylık\nRapor"},   {"cxButton6", "Sefer Aylık\nRapor"}};
+        for (const auto &l : launchers) {
+            auto *b = Frm_Ana_Form->findChild<QToolButton *>(QLatin1String(l.name));
+            QVERIFY(b);
+            QCOMPARE(b->text(), QString::fromUtf8(l.text));
+            QCOMPARE(b->size(), QSize(110, 85));
+        }
+        QMenu *tanimlar = Frm_Ana_Form->findChild<QMenu *>(QStringLiteral("btnTanimlarMenu"));
+        QVERIFY(tanimlar);
+        QStringList entries;
+        for (QAction *a : tanimlar->actions())
+            entries << a->text();
+        QCOMPARE(entries, QStringList({"Cinsi Tanımla", "Semt Tanımla", "Mahalle Tanımla", "Cadde Tanımla",
+                                       "Sokak Tanımla", "Formen Tanımla", "Plaka Tanımla", "Plent Tanımla"}));
+        QVERIFY(Frm_Ana_Form->findChild<QAction *>(QStringLiteral("actHakkinda"))->isEnabled());
+        QVERIFY(Frm_Ana_Form->grab().save(QStringLiteral(KALVORA_TEST_OUTPUT_DIR "/main.png")));
+    }
+
+    void quantityFormatFromSettings()
+    {
+        auto c = m_inst->openData();
+        c->executeImmediate(QStringLiteral("insert into tanimlar (ID, PARA_ONDALIK, MIKTAR_ONDALIK) values (1, 0, 2)"));
+        c->close();
+        login();
+        QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimalPlaces(), 2);
+    }
+
+    void exitQuestion()
+    {
+        login();
+        auto no = testsupport::answerNextMessageBox(QMessageBox::No);
+        Frm_Ana_Form->findChild<QAction *>(QStringLiteral("actCikis"))->trigger();
+        QVERIFY(no->answered);
+        QCOMPARE(no->caption, QStringLiteral("Bilgi"));
+        QCOMPARE(no->icon, QMessageBox::Information);
+        QCOMPARE(no->text, QStringLiteral("Programdan çıkmak istiyor musunuz?"));
+        QVERIFY(Frm_Ana_Form->isVisible());
+        QVERIFY(Frm_DataModule->IBDatabase->isOpen());
+        QVERIFY(Frm_DataModule_Firma->IBDatabase->isOpen());
+
+        // Posted but uncommitted work is committed by the exit.
+        Dataset *sefer = Frm_DataModule->Tbl_Sefer;
+        sefer->open();
+        sefer->insert();
+        sefer->setValue(QStringLiteral("EVRAKNO"), QStringLiteral("ÇIKIŞ-1"));
+        sefer->post();
+
+        auto yes = testsupport::answerNextMessageBox(QMessageBox::Yes);
+        Frm_Ana_Form->findChild<QAction *>(QStringLiteral("actCikis"))->trigger();
+        QVERIFY(yes->answered);
+        QVERIFY(!Frm_DataModule->IBDatabase->isOpen());
+        QVERIFY(!Frm_Ana_Form->isVisible());
+        auto check = m_inst->openData();
+        QCOMPARE(testsupport::queryValue(check.get(), QStringLiteral("select EVRAKNO from sefer")).toString(),
+                 QStringLiteral("ÇIKIŞ-1"));
+    }
+
+    void aboutBox()
+    {
+        login();
+        int opened = 0;
+        QPointer<TFRMHAKKINDA> first;
+        auto pressEscape = [&] {
+            QTRY_VERIFY(FRMHAKKINDA && FRMHAKKINDA->isVisible());
+            ++opened;
+            if (!first)
+                first = FRMHAKKINDA;
+            QCOMPARE(FRMHAKKINDA->windowTitle(), QStringLiteral("Hakkında"));
+            auto *kapat = FRMHAKKINDA->findChild<QPushButton *>(QStringLiteral("cxButton1"));
+            kapat->setFocus();
+            QTest::keyClick(kapat, Qt::Key_Escape);
+        };
+        for (int i = 0; i < 2; ++i) {
+            QTimer::singleShot(0, this, pressEscape);
+            Frm_Ana_Form->findChild<QAction *>(QStringLiteral("actHakkinda"))->trigger();
+            QVERIFY(!FRMHAKKINDA);
+            QVERIFY(!first); // destroyed when it closed
+        }
+        QCOMPARE(opened, 2);
+    }
+};
+
+QTEST_MAIN(TestApp)
+#include "app_test.moc"
