@@ -15,7 +15,7 @@
 #include "widgets/gridheader.h"
 #include "widgets/gridmodel.h"
 #include "widgets/gridview.h"
-#include "widgets/testmodels.h"
+#include "testmodels.h"
 
 namespace {
 
@@ -467,4 +467,4 @@ private slots:
 };
 
 QTEST_MAIN(TestGridRows)
-#include "tst_gridrows.moc"
+#include "gridrows_test.moc"

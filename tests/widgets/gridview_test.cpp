@@ -19,7 +19,7 @@
 #include "widgets/gridheader.h"
 #include "widgets/gridmodel.h"
 #include "widgets/gridtable.h"
-#include "widgets/testmodels.h"
+#include "testmodels.h"
 
 namespace {
 
@@ -405,4 +405,4 @@ private slots:
 };
 
 QTEST_MAIN(TestGridView)
-#include "tst_gridview.moc"
+#include "gridview_test.moc"
