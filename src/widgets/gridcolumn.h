@@ -52,6 +52,7 @@ struct ColumnSpec
     QString name{};
     QString caption{};
     int sourceColumn = 0;
+    QString field{}; // when given, the source column whose header text this is
     ColumnKind kind = ColumnKind::Text;
     Band band = Band::Middle;
     int position = -1; // place inside the band; -1: after the columns given before
@@ -80,6 +81,8 @@ public:
     QString name() const { return objectName(); }
     QString caption() const { return m_spec.caption; }
     int sourceColumn() const { return m_spec.sourceColumn; }
+    QString field() const { return m_spec.field; }
+    void setSourceColumn(int column) { m_spec.sourceColumn = column; }
     ColumnKind kind() const { return m_spec.kind; }
     Band band() const { return m_spec.band; }
     int position() const { return m_spec.position; }

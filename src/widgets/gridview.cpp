@@ -215,6 +215,7 @@ void GridView::setColumns(const QList<ColumnSpec> &columns)
         m_columns << col;
     }
     m_viewOrder = m_columns;
+    resolveFields(m_model->sourceModel());
     m_model->setColumns(m_columns);
     applyLayout();
     applyDesignSort();
@@ -237,7 +238,27 @@ void GridView::applyDesignSort()
 
 void GridView::setModel(QAbstractItemModel *model)
 {
+    resolveFields(model);
     m_model->setSourceModel(model);
+}
+
+// Columns given by field name find their source column in the model's header.
+void GridView::resolveFields(QAbstractItemModel *model)
+{
+    if (!model)
+        return;
+    for (GridColumn *c : std::as_const(m_columns)) {
+        if (c->field().isEmpty())
+            continue;
+        for (int i = 0; i < model->columnCount(); ++i)
+            if (model->headerData(i, Qt::Horizontal, Qt::DisplayRole)
+                    .toString()
+                    .compare(c->field(), Qt::CaseInsensitive)
+                == 0) {
+                c->setSourceColumn(i);
+                break;
+            }
+    }
 }
 
 QAbstractItemModel *GridView::model() const

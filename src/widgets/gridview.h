@@ -139,6 +139,7 @@ protected:
 
 private:
     void applyLayout();
+    void resolveFields(QAbstractItemModel *model);
     void updateBandWidths();
     void placeFilterHint();
     void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);

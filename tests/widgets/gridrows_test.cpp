@@ -389,6 +389,18 @@ private slots:
         QCOMPARE(grid.exportFooter(), (QVariantList{qlonglong(1), QVariant()}));
     }
 
+    void columnsFindTheirFieldByName()
+    {
+        VariantModel model(3, rowsOf({"a", "b"}));
+        model.setHeaders({"KELIME", "SAYI", "TARIH"});
+        GridView grid;
+        grid.setColumns({ColumnSpec{.name = "Grid_Tarih", .field = "TARIH", .kind = ColumnKind::Date},
+                         ColumnSpec{.name = "Grid_Sayi", .field = "sayi", .kind = ColumnKind::PlainNumber}});
+        grid.setModel(&model);
+        QCOMPARE(grid.displayText(1, grid.column("Grid_Tarih")), QStringLiteral("02.01.2024"));
+        QCOMPARE(grid.displayText(1, grid.column("Grid_Sayi")), QStringLiteral("2"));
+    }
+
     void layoutRoundTrip()
     {
         QTemporaryDir dir;

@@ -41,6 +41,13 @@ public:
     {
         return QAbstractTableModel::flags(i) | Qt::ItemIsEditable;
     }
+    void setHeaders(const QStringList &names) { m_headers = names; }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section < m_headers.size())
+            return m_headers[section];
+        return QAbstractTableModel::headerData(section, o, role);
+    }
     bool canFetchMore(const QModelIndex &p) const override
     {
         return !p.isValid() && m_shown < m_all.size();
@@ -78,6 +85,7 @@ public:
 
 private:
     int m_columns;
+    QStringList m_headers;
     QList<QVariantList> m_all;
     int m_chunk;
     qsizetype m_shown = 0;
