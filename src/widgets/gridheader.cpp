@@ -63,29 +63,39 @@ QRect GridHeader::filterButtonRect(int logicalIndex) const
 void GridHeader::initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const
 {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-    Qt::SortOrder order;
-    if (m_grid->isSortedBy(logicalIndex, &order))
-        option->sortIndicator = order == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
-                                                             : QStyleOptionHeader::SortUp;
-    else
-        option->sortIndicator = QStyleOptionHeader::None;
+    // Sort marks are drawn by paintSection, beside the filter button and for every key.
+    option->sortIndicator = QStyleOptionHeader::None;
 }
 
 void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
     QHeaderView::paintSection(painter, rect, logicalIndex);
-    QRect button = filterButtonRect(logicalIndex);
-    if (button.isNull())
+    const QRect button = filterButtonRect(logicalIndex).translated(0, rect.top());
+    Qt::SortOrder order;
+    const bool sorted = m_grid->isSortedBy(logicalIndex, &order);
+    if (button.isNull() && !sorted)
         return;
-    button.moveTop(rect.top() + 2);
-    const bool active = m_grid->gridModel()->filter(logicalIndex).has_value();
-    QStyleOption opt;
-    opt.initFrom(this);
-    opt.rect = button.adjusted(2, button.height() / 4, -2, -button.height() / 4);
-    if (active)
-        opt.palette.setColor(QPalette::ButtonText, QColor(0x1E, 0x5A, 0xC8));
     painter->save();
-    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &opt, painter, this);
+    // The style leaves its own clip behind after drawing the section.
+    painter->setClipRect(rect);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    if (!button.isNull()) {
+        // A small drop-down triangle; blue while the column is filtered.
+        const bool active = m_grid->gridModel()->filter(logicalIndex).has_value();
+        const QPointF c = QRectF(button).center();
+        painter->setBrush(active ? QColor(0x1E, 0x5A, 0xC8) : palette().color(QPalette::Mid));
+        painter->drawPolygon(QPolygonF{c + QPointF(-4, -2), c + QPointF(4, -2), c + QPointF(0, 3)});
+    }
+    if (sorted) {
+        const int right = button.isNull() ? rect.right() - 4 : button.left() - 2;
+        const QPointF c(right - 4, rect.top() + sectionsHeight() / 2.0);
+        painter->setBrush(palette().color(QPalette::WindowText));
+        if (order == Qt::AscendingOrder)
+            painter->drawPolygon(QPolygonF{c + QPointF(-3.5, 2), c + QPointF(3.5, 2), c + QPointF(0, -2.5)});
+        else
+            painter->drawPolygon(QPolygonF{c + QPointF(-3.5, -2), c + QPointF(3.5, -2), c + QPointF(0, 2.5)});
+    }
     painter->restore();
 }
 
