@@ -339,6 +339,9 @@ private slots:
                                .arg(column, table)),
                      0);
 
+        // Forced writes, off for the load, are on again.
+        QCOMPARE(count("select mon$forced_writes from mon$database"), 1);
+
         // A second run adds trips but no lookup value twice.
         setup::demo(inst.dbFolder(), TempInstallation::companyCode, 50, {});
         QCOMPARE(count("select count(distinct id) from sefer"), 450);
@@ -351,6 +354,18 @@ private slots:
         TempInstallation inst;
         QVERIFY2(inst.isValid(), qPrintable(inst.errorString()));
         QVERIFY_THROWS_EXCEPTION(setup::Error, setup::demo(inst.dbFolder(), "YOK", 10, {}));
+    }
+
+    void databasePasswordNeedsAStore()
+    {
+        // No bus: the store fails at once, as on a machine without a keyring.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        try {
+            setup::storeDatabasePassword("parola");
+            QFAIL("stored a password without a secret store");
+        } catch (const setup::Error &e) {
+            QCOMPARE(e.step(), QString("secret store"));
+        }
     }
 
     void tripGeneratorIsDeterministic()
