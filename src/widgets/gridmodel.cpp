@@ -652,12 +652,14 @@ void GridModel::onSourceRowsInserted(const QModelIndex &parent, int first, int l
         return;
     }
     const int n = last - first + 1;
-    for (int &r : m_order)
-        if (r >= first)
-            r += n;
-    for (int &r : m_visible)
-        if (r >= first)
-            r += n;
+    if (first < m_sourceRows) { // rows fetched on demand come at the end and shift nothing
+        for (int &r : m_order)
+            if (r >= first)
+                r += n;
+        for (int &r : m_visible)
+            if (r >= first)
+                r += n;
+    }
     if (m_indicatorSource >= first)
         m_indicatorSource += n;
     m_sourceRows += n;

@@ -2,6 +2,8 @@
 // changes of the model underneath.
 
 #include <QApplication>
+#include <QCollator>
+#include <QRandomGenerator>
 #include <QComboBox>
 #include <QLabel>
 #include <QTableView>
@@ -178,6 +180,82 @@ private slots:
         QCOMPARE(grid.displayText(grid.bandView(Band::Middle)->currentIndex().row(),
                                   grid.column("Kelime")),
                  QStringLiteral("ahır"));
+    }
+
+    // Whatever the model does, the rows shown are those a full re-sort and re-filter give.
+    void followsRandomChangesLikeAFullRebuild()
+    {
+        const QStringList words = {"cadde", "çarşı", "dere", "ılgaz", "Ilıca", "istanbul",
+                                   "İzmir", "öz", "sokak", "şehir", "Adana", ""};
+        QRandomGenerator rng(7);
+        auto randomRow = [&] {
+            return QVariantList{words[rng.bounded(int(words.size()))], double(rng.bounded(100)),
+                                QDate(2024, 1, 1)};
+        };
+        QList<QVariantList> start;
+        for (int i = 0; i < 40; ++i)
+            start << randomRow();
+        VariantModel model(3, start);
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+        grid.sortBy(grid.column("Kelime"), Qt::DescendingOrder);
+        grid.sortBy(grid.column("Sayi"), Qt::AscendingOrder, true);
+        grid.setFilter(grid.column("Kelime"), FilterCondition{FilterCondition::Contains, "A"});
+
+        const QCollator collator(QLocale(QLocale::Turkish, QLocale::Turkey));
+        for (int step = 0; step < 300; ++step) {
+            const int n = model.rowCount();
+            switch (step % 10 == 1 ? 1 : rng.bounded(5)) {
+            case 0:
+                model.insertRow(rng.bounded(n + 1), randomRow());
+                break;
+            case 1:
+                if (step % 10 == 1) { // now and then a batch larger than row-by-row handles
+                    QList<QVariantList> many;
+                    for (int i = 0; i < 40; ++i)
+                        many << randomRow();
+                    model.insertRows(rng.bounded(n + 1), many);
+                } else {
+                    model.insertRow(rng.bounded(n + 1), randomRow());
+                }
+                break;
+            case 2:
+                if (n > 0)
+                    model.removeRowAt(rng.bounded(n));
+                break;
+            case 3:
+                if (n > 0)
+                    model.setData(model.index(rng.bounded(n), 0),
+                                  words[rng.bounded(int(words.size()))], Qt::EditRole);
+                break;
+            default:
+                if (n > 0)
+                    model.setData(model.index(rng.bounded(n), 1), double(rng.bounded(100)),
+                                  Qt::EditRole);
+                break;
+            }
+            std::vector<int> expected;
+            for (int r = 0; r < model.rowCount(); ++r)
+                if (FilterCondition::fold(model.index(r, 0).data().toString()).contains(u'a'))
+                    expected.push_back(r);
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                const int c = collator.compare(model.index(a, 0).data().toString(),
+                                               model.index(b, 0).data().toString());
+                if (c != 0)
+                    return c > 0;
+                return model.index(a, 1).data().toDouble() < model.index(b, 1).data().toDouble();
+            });
+            std::vector<int> actual;
+            double sum = 0;
+            for (int v = 0; v < grid.rowCount(); ++v) {
+                actual.push_back(grid.sourceRow(v));
+                sum += model.index(grid.sourceRow(v), 1).data().toDouble();
+            }
+            QCOMPARE(actual, expected);
+            QCOMPARE(grid.summaryValue(grid.column("Sayi")).toDouble(), sum);
+        }
+        QVERIFY(grid.rowCount() > 5);
     }
 
     void designSortAppliesAtOnce()

@@ -68,6 +68,14 @@ public:
         ++m_shown;
         endInsertRows();
     }
+    void insertRows(int at, const QList<QVariantList> &rows)
+    {
+        beginInsertRows(QModelIndex(), at, at + int(rows.size()) - 1);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            m_all.insert(at + i, rows[i]);
+        m_shown += rows.size();
+        endInsertRows();
+    }
     void removeRowAt(int at)
     {
         beginRemoveRows(QModelIndex(), at, at);
