@@ -130,7 +130,13 @@ void GridModel::setSourceModel(QAbstractItemModel *model)
     m_source = model;
     if (m_source) {
         auto *s = m_source.data();
-        m_connections << connect(s, &QAbstractItemModel::dataChanged, this,
+        m_connections << connect(s, &QObject::destroyed, this,
+                                 [this] {
+                                     beginResetModel();
+                                     onSourceReset();
+                                     endResetModel();
+                                 })
+                      << connect(s, &QAbstractItemModel::dataChanged, this,
                                  &GridModel::onSourceDataChanged)
                       << connect(s, &QAbstractItemModel::rowsInserted, this,
                                  &GridModel::onSourceRowsInserted)

@@ -446,6 +446,18 @@ private slots:
         QCOMPARE(grid.displayText(0, grid.column("Kelime")), QStringLiteral("w24"));
     }
 
+    void deletedModelLeavesAnEmptyGrid()
+    {
+        auto *model = new VariantModel(3, rowsOf({"a", "b"}));
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(model);
+        QCOMPARE(grid.rowCount(), 2);
+        delete model;
+        QCOMPARE(grid.rowCount(), 0);
+        QCOMPARE(grid.summaryValue(grid.column("Sayi")).toDouble(), 0.0);
+    }
+
     void exportYieldsScreenOrderAndFilteredRows()
     {
         VariantModel model(3, rowsOf({"b", "a", "c"}));
