@@ -34,7 +34,6 @@ int bandIndex(Band b)
 GridView::GridView(QWidget *parent)
     : QFrame(parent),
       m_model(new GridModel(this)),
-      m_delegate(new GridDelegate(this)),
       m_vbar(new QScrollBar(Qt::Vertical, this)),
       m_hbar(new QScrollBar(Qt::Horizontal, this)),
       m_chooserButton(new QToolButton(this)),
@@ -52,7 +51,8 @@ GridView::GridView(QWidget *parent)
         v->setSpacing(0);
         auto *table = new GridTable(this, Band(b), box);
         table->setModel(m_model);
-        table->setItemDelegate(m_delegate);
+        // A delegate per table: a delegate's commit and close signals go to every view using it.
+        table->setItemDelegate(new GridDelegate(this));
         table->installEventFilter(this);
         auto *footer = new GridFooter(this, table->horizontalHeader(), box);
         footer->hide();

@@ -19,7 +19,6 @@ class QLabel;
 class QScrollBar;
 class QTableView;
 class QToolButton;
-class GridDelegate;
 class GridFooter;
 class GridHeader;
 class GridModel;
@@ -153,7 +152,6 @@ private:
 
     GridModel *m_model;
     QItemSelectionModel *m_selection = nullptr;
-    GridDelegate *m_delegate;
     std::array<GridTable *, 3> m_tables{};
     std::array<QWidget *, 3> m_boxes{};
     std::array<GridFooter *, 3> m_footers{};
