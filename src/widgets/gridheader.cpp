@@ -137,13 +137,18 @@ QLineEdit *GridFilterRow::editor(int logicalIndex) const
                                                                       : nullptr;
 }
 
+void GridFilterRow::dropEditors()
+{
+    for (auto &e : m_edits)
+        delete e.data();
+    m_edits.clear();
+}
+
 void GridFilterRow::relayout()
 {
     const auto columns = m_grid->columns();
     if (m_edits.size() != size_t(columns.size())) {
-        for (auto &e : m_edits)
-            delete e.data();
-        m_edits.clear();
+        dropEditors();
         for (GridColumn *col : columns) {
             auto *e = new QLineEdit(this);
             e->setFrame(false);

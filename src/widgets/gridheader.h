@@ -52,6 +52,7 @@ public:
 
     void relayout();
     void syncTexts();
+    void dropEditors(); // the grid's columns were replaced
     QLineEdit *editor(int logicalIndex) const;
 
 private:

@@ -215,6 +215,8 @@ void GridView::setColumns(const QList<ColumnSpec> &columns)
         m_columns << col;
     }
     m_viewOrder = m_columns;
+    for (GridTable *t : m_tables)
+        t->gridHeader()->filterRow()->dropEditors();
     resolveFields(m_model->sourceModel());
     m_model->setColumns(m_columns);
     applyLayout();

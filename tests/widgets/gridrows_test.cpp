@@ -322,6 +322,14 @@ private slots:
         grid.clearFilters();
         QVERIFY(grid.filterRowHint()->isVisible());
         QCOMPARE(grid.rowCount(), 2);
+
+        // A click on the hint opens the first column's cell for typing.
+        QApplication::setActiveWindow(&grid);
+        QVERIFY(QTest::qWaitForWindowActive(&grid));
+        QTest::mouseClick(grid.filterRowHint(), Qt::LeftButton);
+        QVERIFY(!grid.filterRowHint()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), grid.findChild<QLineEdit *>("filter_Kelime"));
+        QVERIFY(grid.filterRowHint()->geometry().width() > 300); // spans the whole row
     }
 
     void headerFilterEntries()
