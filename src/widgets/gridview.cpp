@@ -189,7 +189,12 @@ GridView::GridView(QWidget *parent)
     applyLayout();
 }
 
-GridView::~GridView() = default;
+GridView::~GridView()
+{
+    // Deleting the children moves the focus; nothing of ours may answer that any more.
+    m_ready = false;
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void GridView::setColumns(const QList<ColumnSpec> &columns)
 {
@@ -398,6 +403,8 @@ void GridView::refreshOverlays()
 
 void GridView::placeFilterHint()
 {
+    if (!m_ready)
+        return;
     QWidget *focus = QApplication::focusWidget();
     bool editing = false;
     for (GridTable *t : m_tables)
