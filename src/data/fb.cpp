@@ -552,7 +552,8 @@ void Statement::clearParameters()
 
 namespace {
 
-FieldType fieldTypeOf(unsigned type, int subType, int scale)
+// Blobs other than text do not occur in the schema; they read as text like NOTLAR.
+FieldType fieldTypeOf(unsigned type, int scale)
 {
     switch (type & ~1u) {
     case SQL_SHORT:
@@ -570,7 +571,7 @@ FieldType fieldTypeOf(unsigned type, int subType, int scale)
     case SQL_TIMESTAMP:
         return FieldType::Timestamp;
     case SQL_BLOB:
-        return subType == 1 ? FieldType::TextBlob : FieldType::TextBlob;
+        return FieldType::TextBlob;
     case SQL_BOOLEAN:
         return FieldType::Boolean;
     default:
@@ -608,7 +609,7 @@ void Statement::prepare(Parameters p, Transaction *t)
         f.name = text::decode(m_outMeta->getAlias(&st, i), int(std::strlen(m_outMeta->getAlias(&st, i))))
                      .toUpper();
         const int scale = m_outMeta->getScale(&st, i);
-        f.type = fieldTypeOf(m_outMeta->getType(&st, i), m_outMeta->getSubType(&st, i), scale);
+        f.type = fieldTypeOf(m_outMeta->getType(&st, i), scale);
         f.scale = -scale;
         f.length = int(m_outMeta->getLength(&st, i));
         m_fields.push_back(f);
