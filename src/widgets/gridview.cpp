@@ -194,6 +194,9 @@ GridView::~GridView()
     // Deleting the children moves the focus; nothing of ours may answer that any more.
     m_ready = false;
     disconnect(qApp, nullptr, this, nullptr);
+    // The band tables call back into the grid while they go: delete them while it is whole.
+    for (QWidget *box : m_boxes)
+        delete box;
 }
 
 void GridView::setColumns(const QList<ColumnSpec> &columns)
