@@ -9,7 +9,8 @@
 #include <functional>
 #include <optional>
 
-class NumberDefinition;
+#include "data/formats.h"
+
 class QWidget;
 
 // How a column turns the model's raw value (Qt::EditRole) into the text the user sees.
