@@ -1,5 +1,6 @@
 #include "hakkinda.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableWidget>
 
@@ -31,6 +32,7 @@ TFRMHAKKINDA::TFRMHAKKINDA(QWidget *parent)
     grid->setColumnCount(2);
     grid->setRowCount(int(std::size(particulars)));
     grid->setColumnWidth(0, 89);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     for (int row = 0; row < grid->rowCount(); ++row) {
         grid->setItem(row, 0, new QTableWidgetItem(particulars[row][0]));
         grid->setItem(row, 1, new QTableWidgetItem(QStringLiteral(": ") + particulars[row][1]));
@@ -44,6 +46,7 @@ TFRMHAKKINDA::TFRMHAKKINDA(QWidget *parent)
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
 
+    setMinimumWidth(380);
     adjustSize();
     setFixedSize(size());
 }

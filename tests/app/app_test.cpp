@@ -15,9 +15,11 @@
 #include <QToolButton>
 #include <QTranslator>
 
+#include <functional>
 #include <memory>
 
 #include "app/ana_form.h"
+#include "app/app.h"
 #include "app/giris.h"
 #include "app/hakkinda.h"
 #include "data/datamodules.h"
@@ -50,6 +52,21 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+// Runs `action` on the login window once it is shown modally; the start reads the secret
+// store before that, in an event loop of its own.
+void whenLoginShown(QObject *context, std::function<void(TFrm_Giris *)> action)
+{
+    auto *poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, action] {
+        if (auto *giris = qobject_cast<TFrm_Giris *>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            action(giris);
+        }
+    });
+    poll->start(10);
 }
 
 enum class Outcome { LoggedIn, Nothing, WrongUser, WrongPassword };
@@ -483,6 +500,42 @@ private slots:
                  QStringLiteral("ÇIKIŞ-1"));
     }
 
+    // The whole start: cancelling ends at once; a login runs the event loop until the main
+    // window's close box, and the modules then commit what is still active.
+    void startUp()
+    {
+        whenLoginShown(this, [](TFrm_Giris *giris) {
+            giris->findChild<QPushButton *>(QStringLiteral("cxButton2"))->click();
+        });
+        QCOMPARE(app::run(*qApp), 0);
+        QVERIFY(!Frm_Ana_Form);
+        QVERIFY(!Frm_DataModule_Firma);
+
+        bool closed = false;
+        whenLoginShown(this, [&](TFrm_Giris *giris) {
+            giris->findChild<QComboBox *>(QStringLiteral("cxComboBox1"))->setEditText(TempInstallation::companyCode);
+            giris->findChild<QLineEdit *>(QStringLiteral("cxTextEdit1"))->setText(TempInstallation::userName);
+            giris->findChild<QLineEdit *>(QStringLiteral("cxTextEdit2"))->setText(TempInstallation::password);
+            // Once the login window is gone, only the program's own event loop is left.
+            connect(giris, &QObject::destroyed, qApp, [&] { QTimer::singleShot(0, qApp, [&] {
+                QVERIFY(Frm_Ana_Form && Frm_Ana_Form->isVisible());
+                Dataset *sefer = Frm_DataModule->Tbl_Sefer;
+                sefer->open();
+                sefer->insert();
+                sefer->setValue(QStringLiteral("EVRAKNO"), QStringLiteral("KAPAT-1"));
+                sefer->post();
+                closed = Frm_Ana_Form->close();
+            }); });
+            giris->findChild<QPushButton *>(QStringLiteral("cxButton1"))->click();
+        });
+        QCOMPARE(app::run(*qApp), 0);
+        QVERIFY(closed);
+        QVERIFY(!Frm_Ana_Form && !Frm_DataModule && !Frm_DataModule_Firma);
+        auto check = m_inst->openData();
+        QCOMPARE(testsupport::queryValue(check.get(), QStringLiteral("select EVRAKNO from sefer")).toString(),
+                 QStringLiteral("KAPAT-1"));
+    }
+
     void aboutBox()
     {
         login();
@@ -491,8 +544,10 @@ private slots:
         auto pressEscape = [&] {
             QTRY_VERIFY(FRMHAKKINDA && FRMHAKKINDA->isVisible());
             ++opened;
-            if (!first)
+            if (!first) {
                 first = FRMHAKKINDA;
+                QVERIFY(first->grab().save(QStringLiteral(KALVORA_TEST_OUTPUT_DIR "/about.png")));
+            }
             QCOMPARE(FRMHAKKINDA->windowTitle(), QStringLiteral("Hakkında"));
             auto *kapat = FRMHAKKINDA->findChild<QPushButton *>(QStringLiteral("cxButton1"));
             kapat->setFocus();
