@@ -28,6 +28,7 @@
 #include "data/settings.h"
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
+#include "widgets/messages.h"
 #include "widgets/openwindow.h"
 
 using testsupport::TempInstallation;
@@ -534,6 +535,69 @@ private slots:
         auto check = m_inst->openData();
         QCOMPARE(testsupport::queryValue(check.get(), QStringLiteral("select EVRAKNO from sefer")).toString(),
                  QStringLiteral("KAPAT-1"));
+    }
+
+    void messageBoxes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("uyari") << 0 << "Uyarı" << int(QMessageBox::Warning) << "metin";
+        QTest::newRow("bilgi") << 1 << "Bilgi" << int(QMessageBox::Information) << "metin";
+        QTest::newRow("bilgi sor") << 2 << "Bilgi" << int(QMessageBox::Information) << "metin";
+        QTest::newRow("dikkat") << 3 << "Dikkat" << int(QMessageBox::Warning) << "metin";
+        QTest::newRow("onay") << 4 << "Onay" << int(QMessageBox::Information) << "metin";
+        QTest::newRow("plain") << 5 << kTitle << int(QMessageBox::NoIcon) << "metin";
+        QTest::newRow("error") << 6 << kTitle << int(QMessageBox::Critical) << "metin.";
+    }
+
+    // The four captions, the plain box and the error box, with Qt's buttons in Turkish.
+    void messageBoxes()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, caption);
+        QFETCH(int, icon);
+        QFETCH(QString, text);
+        QMessageBox *seen = nullptr;
+        QStringList buttons;
+        QString seenCaption, seenText;
+        int seenIcon = -1;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || seen)
+                return;
+            seen = box;
+            seenCaption = box->windowTitle();
+            seenText = box->text();
+            seenIcon = box->icon();
+            for (QAbstractButton *b : box->buttons())
+                buttons << b->text();
+            (box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok))->click();
+        });
+        poll.start(10);
+        bool answer = true;
+        switch (kind) {
+        case 0: messages::uyari(nullptr, QStringLiteral("metin")); break;
+        case 1: messages::bilgi(nullptr, QStringLiteral("metin")); break;
+        case 2: answer = messages::bilgiSor(nullptr, QStringLiteral("metin")); break;
+        case 3: answer = messages::dikkat(nullptr, QStringLiteral("metin")); break;
+        case 4: answer = messages::onay(nullptr, QStringLiteral("metin")); break;
+        case 5: messages::plain(nullptr, QStringLiteral("metin")); break;
+        case 6: messages::errorBox(nullptr, QStringLiteral("metin")); break;
+        }
+        QVERIFY(seen);
+        QCOMPARE(seenCaption, caption);
+        QCOMPARE(seenIcon, icon);
+        QCOMPARE(seenText, text);
+        if (kind >= 2 && kind <= 4) {
+            QVERIFY(!answer);
+            QVERIFY2(buttons.contains(QStringLiteral("&Evet")) && buttons.contains(QStringLiteral("&Hayır")),
+                     qPrintable(buttons.join(QLatin1Char(','))));
+        } else {
+            QCOMPARE(buttons.size(), 1);
+        }
     }
 
     void aboutBox()
