@@ -1,0 +1,889 @@
+#include "editors.h"
+
+#include <QAbstractListModel>
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "data/dataset.h"
+#include "data/formats.h"
+#include "messages.h"
+
+namespace editors {
+
+QString dateNotConvertedText() { return QStringLiteral("Tarih bilgisi çevrilemiyor"); }
+QString timeNotConvertedText() { return QStringLiteral("Saat bilgisi çevrilemiyor"); }
+QString numberNotConvertedText() { return QStringLiteral("Numerik değer çevrilemiyor"); }
+QString todayText() { return QStringLiteral("Bugün"); }
+QString clearText() { return QStringLiteral("Temizle"); }
+QString moneyPattern() { return QStringLiteral(",0.00 ;-,0.00 "); }
+
+} // namespace editors
+
+namespace {
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+bool hasDigit(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+QString fold(const QString &s)
+{
+    static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    return turkish.toLower(s);
+}
+
+// A pop-up frame below its editor, kept on the editor's screen.
+QFrame *makePopup(QWidget *editor)
+{
+    auto *popup = new QFrame(editor, Qt::Popup);
+    popup->setFrameShape(QFrame::Box);
+    popup->setAttribute(Qt::WA_WindowPropagation);
+    return popup;
+}
+
+void placePopup(QFrame *popup, QWidget *editor)
+{
+    popup->adjustSize();
+    QPoint at = editor->mapToGlobal(QPoint(0, editor->height()));
+    if (QScreen *screen = editor->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (at.y() + popup->height() > area.bottom())
+            at.setY(editor->mapToGlobal(QPoint(0, 0)).y() - popup->height());
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popup->width())));
+    }
+    popup->move(at);
+    popup->show();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ValueLineEdit::ValueLineEdit(QWidget *parent) : QLineEdit(parent) {}
+
+QVariant ValueLineEdit::parsedText(bool *ok) const
+{
+    const QString t = text();
+    *ok = true;
+    // Text left as it was shown keeps the value as it is (a time's seconds, a number's
+    // decimals beyond the format).
+    if (t == textFor(m_value))
+        return m_value;
+    if (isEmptyText(t))
+        return QVariant();
+    return parse(t, ok);
+}
+
+QVariant ValueLineEdit::value() const
+{
+    bool ok = false;
+    const QVariant v = parsedText(&ok);
+    return ok ? v : m_value;
+}
+
+void ValueLineEdit::setValue(const QVariant &v)
+{
+    m_value = v.isNull() ? QVariant() : v;
+    refreshText();
+}
+
+bool ValueLineEdit::isInputValid() const
+{
+    bool ok = false;
+    parsedText(&ok);
+    return ok;
+}
+
+void ValueLineEdit::refreshText()
+{
+    const QString t = textFor(m_value);
+    if (t != text())
+        setText(t);
+}
+
+bool ValueLineEdit::commit()
+{
+    if (m_committing)
+        return true;
+    bool ok = false;
+    const QVariant v = parsedText(&ok);
+    if (!ok) {
+        const QString message = notConvertedText();
+        if (m_reportsErrors && !message.isEmpty()) {
+            m_committing = true;
+            messages::errorBox(window(), message);
+            m_committing = false;
+        }
+        refreshText();
+        return false;
+    }
+    takeUserValue(v);
+    return true;
+}
+
+void ValueLineEdit::takeUserValue(const QVariant &v)
+{
+    const bool changed = !sameValue(v, m_value);
+    m_value = v.isNull() ? QVariant() : v;
+    refreshText();
+    if (changed)
+        emit valueChanged();
+}
+
+void ValueLineEdit::clearValue()
+{
+    takeUserValue(QVariant());
+}
+
+void ValueLineEdit::addDropDownButton()
+{
+    QAction *drop = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    connect(drop, &QAction::triggered, this, [this] {
+        setFocus(Qt::MouseFocusReason);
+        showPopup();
+    });
+}
+
+void ValueLineEdit::keyPressEvent(QKeyEvent *e)
+{
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (e->key() == Qt::Key_Delete && plain) {
+        clearValue();
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_F4 || (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier))) {
+        showPopup();
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        commit();
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && text() != textFor(m_value)) {
+        refreshText();
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void ValueLineEdit::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    if (e->reason() != Qt::PopupFocusReason)
+        refreshText();
+}
+
+void ValueLineEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    // Opening one of our pop-ups is not leaving the editor.
+    if (e->reason() == Qt::PopupFocusReason || QApplication::activePopupWidget())
+        return;
+    commit();
+    refreshText();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DateEdit::DateEdit(QWidget *parent) : ValueLineEdit(parent)
+{
+    setInputMask(QStringLiteral("99.99.9999;_"));
+    addDropDownButton();
+    refreshText();
+}
+
+QString DateEdit::textFor(const QVariant &v) const
+{
+    return v.isNull() ? QString() : formats::date(v.toDate());
+}
+
+QVariant DateEdit::parse(const QString &text, bool *ok) const
+{
+    const QDate d = formats::parseDate(text, ok);
+    return *ok ? QVariant(d) : QVariant();
+}
+
+bool DateEdit::isEmptyText(const QString &text) const
+{
+    return !hasDigit(text);
+}
+
+void DateEdit::showPopup()
+{
+    if (!m_popup) {
+        m_popup = makePopup(this);
+        m_popup->setObjectName(QStringLiteral("datePopup"));
+        auto *layout = new QVBoxLayout(m_popup);
+        layout->setContentsMargins(2, 2, 2, 2);
+        m_calendar = new QCalendarWidget(m_popup);
+        m_calendar->setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
+        m_calendar->setFirstDayOfWeek(Qt::Monday);
+        m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        layout->addWidget(m_calendar);
+        auto *buttons = new QHBoxLayout;
+        auto *today = new QPushButton(editors::todayText(), m_popup);
+        auto *clear = new QPushButton(editors::clearText(), m_popup);
+        today->setObjectName(QStringLiteral("todayButton"));
+        clear->setObjectName(QStringLiteral("clearButton"));
+        buttons->addStretch();
+        buttons->addWidget(today);
+        buttons->addWidget(clear);
+        buttons->addStretch();
+        layout->addLayout(buttons);
+        auto choose = [this](const QVariant &v) {
+            m_popup->hide();
+            takeUserValue(v);
+        };
+        connect(m_calendar, &QCalendarWidget::clicked, this, [choose](QDate d) { choose(d); });
+        connect(m_calendar, &QCalendarWidget::activated, this, [choose](QDate d) { choose(d); });
+        connect(today, &QPushButton::clicked, this, [choose] { choose(QDate::currentDate()); });
+        connect(clear, &QPushButton::clicked, this, [choose] { choose(QVariant()); });
+    }
+    const QVariant v = value();
+    m_calendar->setSelectedDate(v.isNull() ? QDate::currentDate() : v.toDate());
+    placePopup(m_popup, this);
+    m_calendar->setFocus(Qt::PopupFocusReason);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TimeEdit::TimeEdit(QWidget *parent) : ValueLineEdit(parent)
+{
+    setInputMask(QStringLiteral("99:99;_"));
+    refreshText();
+}
+
+QString TimeEdit::textFor(const QVariant &v) const
+{
+    return v.isNull() ? QString() : formats::time(v.toTime(), false);
+}
+
+QVariant TimeEdit::parse(const QString &text, bool *ok) const
+{
+    const QTime t = formats::parseTime(text, ok);
+    return *ok ? QVariant(t) : QVariant();
+}
+
+bool TimeEdit::isEmptyText(const QString &text) const
+{
+    return !hasDigit(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+NumberEdit::NumberEdit(QWidget *parent) : ValueLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void NumberEdit::setDefinition(NumberDefinition *definition)
+{
+    if (m_definition)
+        disconnect(m_definition, nullptr, this, nullptr);
+    m_definition = definition;
+    m_pattern.clear();
+    if (definition)
+        connect(definition, &NumberDefinition::changed, this, &NumberEdit::refreshText);
+    refreshText();
+}
+
+void NumberEdit::setPattern(const QString &pattern, const QString &emptyText)
+{
+    setDefinition(nullptr);
+    m_pattern = pattern;
+    m_emptyText = emptyText;
+    refreshText();
+}
+
+void NumberEdit::setMoney()
+{
+    setPattern(editors::moneyPattern(), QStringLiteral("0"));
+}
+
+QString NumberEdit::textFor(const QVariant &v) const
+{
+    if (v.isNull())
+        return m_emptyText;
+    const double d = v.toDouble();
+    if (m_definition)
+        return hasFocus() ? m_definition->edit(d) : m_definition->display(d);
+    if (!m_pattern.isEmpty())
+        return formats::pattern(d, m_pattern);
+    return formats::number(d, -1);
+}
+
+QVariant NumberEdit::parse(const QString &text, bool *ok) const
+{
+    double d = 0;
+    *ok = formats::parseNumber(text, &d);
+    return *ok ? QVariant(d) : QVariant();
+}
+
+bool NumberEdit::isEmptyText(const QString &text) const
+{
+    return text.trimmed().isEmpty();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// One text column of a dataset, in its order, following its rows as they come and go.
+class LookupListModel : public QAbstractListModel
+{
+public:
+    LookupListModel(Dataset *dataset, const QString &field, QObject *parent)
+        : QAbstractListModel(parent), m_dataset(dataset), m_field(field)
+    {
+        connect(dataset, &Dataset::aboutToReset, this, [this] { beginResetModel(); });
+        connect(dataset, &Dataset::reset, this, [this] { endResetModel(); });
+        connect(dataset, &Dataset::rowsAboutToBeInserted, this,
+                [this](int first, int last) { beginInsertRows({}, first, last); });
+        connect(dataset, &Dataset::rowsInserted, this, [this] { endInsertRows(); });
+        connect(dataset, &Dataset::rowAboutToBeRemoved, this,
+                [this](int row) { beginRemoveRows({}, row, row); });
+        connect(dataset, &Dataset::rowRemoved, this, [this] { endRemoveRows(); });
+        connect(dataset, &Dataset::rowChanged, this, [this](int row) {
+            if (row >= 0 && row < rowCount())
+                emit dataChanged(index(row), index(row));
+        });
+    }
+
+    Dataset *dataset() const { return m_dataset; }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        if (parent.isValid() || !m_dataset || !m_dataset->isOpen())
+            return 0;
+        return m_dataset->rowCount();
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return QVariant();
+        return text(index.row());
+    }
+
+    QString text(int row) const
+    {
+        const int f = m_dataset->fieldIndex(m_field);
+        return f < 0 ? QString() : m_dataset->valueAt(row, f).toString();
+    }
+
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return !parent.isValid() && m_dataset && m_dataset->isOpen() && m_dataset->canFetchMore();
+    }
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (canFetchMore(parent))
+            m_dataset->fetchMore(1000);
+    }
+
+private:
+    QPointer<Dataset> m_dataset;
+    QString m_field;
+};
+
+} // namespace
+
+LookupEdit::LookupEdit(QWidget *parent) : ValueLineEdit(parent)
+{
+    addDropDownButton();
+    connect(this, &QLineEdit::textEdited, this, &LookupEdit::search);
+}
+
+void LookupEdit::setList(Dataset *dataset, const QString &field)
+{
+    delete m_model;
+    m_model = new LookupListModel(dataset, field, this);
+    if (m_view)
+        m_view->setModel(m_model);
+}
+
+Dataset *LookupEdit::listDataset() const
+{
+    return m_model ? static_cast<LookupListModel *>(m_model)->dataset() : nullptr;
+}
+
+QString LookupEdit::textFor(const QVariant &v) const
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+int LookupEdit::findExact(const QString &text) const
+{
+    if (!m_model)
+        return -1;
+    auto *model = static_cast<LookupListModel *>(m_model);
+    const QString wanted = fold(text);
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (fold(model->text(r)) == wanted)
+            return r;
+    return -1;
+}
+
+int LookupEdit::findPrefix(const QString &typed) const
+{
+    if (!m_model)
+        return -1;
+    auto *model = static_cast<LookupListModel *>(m_model);
+    const QString wanted = fold(typed);
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (fold(model->text(r)).startsWith(wanted))
+            return r;
+    return -1;
+}
+
+QVariant LookupEdit::parse(const QString &text, bool *ok) const
+{
+    const int row = findExact(text);
+    *ok = row >= 0;
+    return *ok ? QVariant(static_cast<LookupListModel *>(m_model)->text(row)) : QVariant();
+}
+
+void LookupEdit::search(const QString &typed)
+{
+    if (typed.isEmpty() || property("lookupDeleting").toBool())
+        return;
+    const int row = findPrefix(typed);
+    if (row < 0)
+        return;
+    const QString item = static_cast<LookupListModel *>(m_model)->text(row);
+    setText(item);
+    setSelection(int(item.size()), -int(item.size() - typed.size()));
+    if (m_view)
+        m_view->setCurrentIndex(m_model->index(row));
+}
+
+void LookupEdit::pick(int row)
+{
+    if (m_popup)
+        m_popup->hide();
+    if (row >= 0 && m_model && row < m_model->rowCount())
+        takeUserValue(static_cast<LookupListModel *>(m_model)->text(row));
+}
+
+void LookupEdit::keyPressEvent(QKeyEvent *e)
+{
+    // Backspace takes back the completed part instead of completing it again.
+    setProperty("lookupDeleting", e->key() == Qt::Key_Backspace);
+    ValueLineEdit::keyPressEvent(e);
+    setProperty("lookupDeleting", false);
+}
+
+void LookupEdit::showPopup()
+{
+    if (!m_model)
+        return;
+    if (!m_popup) {
+        m_popup = makePopup(this);
+        m_popup->setObjectName(QStringLiteral("lookupPopup"));
+        auto *layout = new QVBoxLayout(m_popup);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_view = new QListView(m_popup);
+        m_view->setObjectName(QStringLiteral("lookupList"));
+        m_view->setModel(m_model);
+        m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_view->setUniformItemSizes(true);
+        m_view->setFrameShape(QFrame::NoFrame);
+        layout->addWidget(m_view);
+        m_view->installEventFilter(this);
+        connect(m_view, &QListView::clicked, this, [this](const QModelIndex &i) { pick(i.row()); });
+    }
+    const int rowHeight = std::max(m_view->sizeHintForRow(0), fontMetrics().height() + 2);
+    const int rows = std::clamp(m_model->rowCount(), 1, 8);
+    m_popup->setFixedSize(std::max(width(), 120), rowHeight * rows + 4);
+    int current = findPrefix(text());
+    if (text().isEmpty())
+        current = -1;
+    m_view->setCurrentIndex(current >= 0 ? m_model->index(current) : m_model->index(0));
+    placePopup(m_popup, this);
+    m_view->setFocus(Qt::PopupFocusReason);
+}
+
+bool LookupEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            pick(m_view->currentIndex().row());
+            return true;
+        case Qt::Key_Escape:
+            m_popup->hide();
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return false;
+        default:
+            // Typing goes on in the editor, whose search moves the list along.
+            if (!k->text().isEmpty() || k->key() == Qt::Key_Backspace) {
+                keyPressEvent(k);
+                return true;
+            }
+            return false;
+        }
+    }
+    return ValueLineEdit::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+MaskEdit::MaskEdit(QWidget *parent) : ValueLineEdit(parent) {}
+
+QString MaskEdit::qtMask(const QString &editMask)
+{
+    const QStringList parts = editMask.split(QLatin1Char(';'));
+    const QString mask = parts.value(0);
+    const QString blank = parts.size() > 2 && !parts[2].isEmpty() ? parts[2].left(1) : QStringLiteral("_");
+    static const QString qtSpecials = QStringLiteral("AaNnXx90Dd#HhBb><!\\");
+    QString out;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask[i];
+        auto literal = [&](QChar l) {
+            if (qtSpecials.contains(l))
+                out += QLatin1Char('\\');
+            out += l;
+        };
+        switch (c.unicode()) {
+        case '!': break;
+        case '0': out += QLatin1Char('9'); break;
+        case '9': out += QLatin1Char('0'); break;
+        case 'L': out += QLatin1Char('A'); break;
+        case 'l': out += QLatin1Char('a'); break;
+        case 'A': out += QLatin1Char('N'); break;
+        case 'a': out += QLatin1Char('n'); break;
+        case 'C': out += QLatin1Char('X'); break;
+        case 'c': out += QLatin1Char('x'); break;
+        case '#': out += QLatin1Char('#'); break;
+        case '>': out += QLatin1Char('>'); break;
+        case '<':
+            if (i + 1 < mask.size() && mask[i + 1] == QLatin1Char('>')) {
+                out += QLatin1Char('!');
+                ++i;
+            } else {
+                out += QLatin1Char('<');
+            }
+            break;
+        case '\\':
+            if (i + 1 < mask.size())
+                literal(mask[++i]);
+            break;
+        case '/': literal(QLatin1Char('.')); break;
+        case '_': literal(QLatin1Char(' ')); break;
+        default: literal(c); break;
+        }
+    }
+    return out + QLatin1Char(';') + blank;
+}
+
+void MaskEdit::setEditMask(const QString &mask)
+{
+    m_editMask = mask;
+    const QStringList parts = mask.split(QLatin1Char(';'));
+    m_saveLiterals = parts.size() < 2 || parts[1].trimmed() != QLatin1String("0");
+    setInputMask(qtMask(mask));
+    refreshText();
+}
+
+// The characters the user typed, in order, without the mask's literals and blanks.
+QString MaskEdit::userCharacters(const QString &text) const
+{
+    if (inputMask().isEmpty())
+        return text;
+    const QString mask = inputMask().section(QLatin1Char(';'), 0, 0);
+    QString out;
+    qsizetype pos = 0;
+    for (qsizetype i = 0; i < mask.size() && pos < text.size(); ++i) {
+        const QChar m = mask[i];
+        if (m == QLatin1Char('>') || m == QLatin1Char('<') || m == QLatin1Char('!'))
+            continue;
+        const bool literal = m == QLatin1Char('\\') || !QStringLiteral("AaNnXx90Dd#HhBb").contains(m);
+        if (m == QLatin1Char('\\'))
+            ++i;
+        const QChar c = text[pos++];
+        if (!literal && c != QLatin1Char(' '))
+            out += c;
+    }
+    return out;
+}
+
+QString MaskEdit::textFor(const QVariant &v) const
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+// Every place of the mask, unfilled ones as blanks (QLineEdit::text() drops them).
+QString MaskEdit::filledText() const
+{
+    QString full = displayText();
+    const QString blank = inputMask().section(QLatin1Char(';'), 1, 1);
+    if (!blank.isEmpty())
+        full.replace(blank.at(0), QLatin1Char(' '));
+    return full;
+}
+
+QVariant MaskEdit::parse(const QString &text, bool *ok) const
+{
+    *ok = true;
+    if (inputMask().isEmpty())
+        return text;
+    return m_saveLiterals ? filledText() : userCharacters(filledText());
+}
+
+bool MaskEdit::isEmptyText(const QString &text) const
+{
+    if (inputMask().isEmpty())
+        return text.isEmpty();
+    return userCharacters(filledText()).trimmed().isEmpty();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+MemoEdit::MemoEdit(QWidget *parent) : ValueLineEdit(parent)
+{
+    setReadOnly(true);
+    addDropDownButton();
+}
+
+QString MemoEdit::textFor(const QVariant &v) const
+{
+    if (v.isNull())
+        return QString();
+    const QString s = v.toString();
+    const qsizetype nl = s.indexOf(QLatin1Char('\n'));
+    return nl < 0 ? s : s.left(nl).remove(QLatin1Char('\r')) + QStringLiteral(" …");
+}
+
+QVariant MemoEdit::parse(const QString &, bool *ok) const
+{
+    *ok = true;
+    return committedValue();
+}
+
+void MemoEdit::showPopup()
+{
+    if (!m_popup) {
+        m_popup = makePopup(this);
+        m_popup->setObjectName(QStringLiteral("memoPopup"));
+        auto *layout = new QVBoxLayout(m_popup);
+        layout->setContentsMargins(2, 2, 2, 2);
+        m_text = new QPlainTextEdit(m_popup);
+        m_text->setTabChangesFocus(true);
+        layout->addWidget(m_text);
+        auto *buttons = new QHBoxLayout;
+        auto *ok = new QPushButton(QStringLiteral("Tamam"), m_popup);
+        auto *cancel = new QPushButton(QStringLiteral("İptal"), m_popup);
+        ok->setObjectName(QStringLiteral("okButton"));
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        buttons->addStretch();
+        buttons->addWidget(ok);
+        buttons->addWidget(cancel);
+        layout->addLayout(buttons);
+        connect(ok, &QPushButton::clicked, this, [this] {
+            m_popup->hide();
+            const QString t = m_text->toPlainText();
+            takeUserValue(t.isEmpty() ? QVariant() : QVariant(t));
+        });
+        connect(cancel, &QPushButton::clicked, m_popup, &QWidget::hide);
+    }
+    m_text->setPlainText(committedValue().toString());
+    m_popup->setFixedSize(std::max(width(), 240), 160);
+    placePopup(m_popup, this);
+    m_text->setFocus(Qt::PopupFocusReason);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+QIcon shiftIcon(bool night)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    if (night) {
+        p.setBrush(QColor(0x3a, 0x4a, 0x8a));
+        p.drawEllipse(QRectF(2, 2, 12, 12));
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.drawEllipse(QRectF(6, 0, 11, 11));
+    } else {
+        p.setBrush(QColor(0xf2, 0xb1, 0x1b));
+        p.drawEllipse(QRectF(3, 3, 10, 10));
+    }
+    return QIcon(pm);
+}
+
+} // namespace
+
+ImageComboEdit::ImageComboEdit(QWidget *parent) : QComboBox(parent)
+{
+    connect(this, &QComboBox::activated, this, [this] { emit valueChanged(); });
+}
+
+void ImageComboEdit::addValueItem(const QIcon &icon, const QString &text, const QVariant &stored)
+{
+    const QVariant keep = value();
+    addItem(icon, text, stored);
+    setValue(keep);
+}
+
+void ImageComboEdit::setDayNightItems()
+{
+    addValueItem(shiftIcon(false), QStringLiteral("GÜNDÜZ"), QStringLiteral("1"));
+    addValueItem(shiftIcon(true), QStringLiteral("GECE"), QStringLiteral("2"));
+}
+
+QVariant ImageComboEdit::value() const
+{
+    return currentIndex() >= 0 ? itemData(currentIndex()) : QVariant();
+}
+
+void ImageComboEdit::setValue(const QVariant &v)
+{
+    setCurrentIndex(v.isNull() ? -1 : findData(v.toString().trimmed()));
+}
+
+void ImageComboEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Delete && currentIndex() >= 0) {
+        setCurrentIndex(-1);
+        emit valueChanged();
+        e->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CheckEdit::CheckEdit(QWidget *parent) : QCheckBox(parent)
+{
+    connect(this, &QCheckBox::clicked, this, [this](bool on) {
+        m_value = m_storage == Storage::Text ? QVariant(on ? QStringLiteral("True") : QStringLiteral("False"))
+                                             : QVariant(on);
+        emit valueChanged();
+    });
+}
+
+QVariant CheckEdit::value() const
+{
+    return m_value;
+}
+
+void CheckEdit::setValue(const QVariant &v)
+{
+    m_value = v.isNull() ? QVariant() : v;
+    bool on = false;
+    if (v.typeId() == QMetaType::QString)
+        on = v.toString().trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    else if (!v.isNull())
+        on = v.toBool();
+    setChecked(on);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace editors {
+
+namespace {
+
+template <class E, class Setup> CellEditor lineCell(Setup setup)
+{
+    CellEditor c;
+    c.create = [setup](QWidget *parent) -> QWidget * {
+        auto *e = new E(parent);
+        e->setFrame(false);
+        e->setReportsErrors(false);
+        setup(e);
+        return e;
+    };
+    c.valid = [](const QWidget *w) {
+        const auto *e = qobject_cast<const ValueLineEdit *>(w);
+        return !e || e->isInputValid();
+    };
+    return c;
+}
+
+} // namespace
+
+CellEditor dateCell()
+{
+    return lineCell<DateEdit>([](DateEdit *) {});
+}
+
+CellEditor timeCell()
+{
+    return lineCell<TimeEdit>([](TimeEdit *) {});
+}
+
+CellEditor numberCell(NumberDefinition *definition)
+{
+    QPointer<NumberDefinition> def(definition);
+    return lineCell<NumberEdit>([def](NumberEdit *e) { e->setDefinition(def); });
+}
+
+CellEditor moneyCell()
+{
+    return lineCell<NumberEdit>([](NumberEdit *e) { e->setMoney(); });
+}
+
+CellEditor lookupCell(Dataset *dataset, const QString &field)
+{
+    QPointer<Dataset> ds(dataset);
+    return lineCell<LookupEdit>([ds, field](LookupEdit *e) {
+        if (ds)
+            e->setList(ds, field);
+    });
+}
+
+CellEditor maskCell(const QString &editMask)
+{
+    return lineCell<MaskEdit>([editMask](MaskEdit *e) { e->setEditMask(editMask); });
+}
+
+CellEditor checkCell(CheckEdit::Storage storage)
+{
+    CellEditor c;
+    c.create = [storage](QWidget *parent) -> QWidget * {
+        auto *e = new CheckEdit(parent);
+        e->setStorage(storage);
+        e->setAutoFillBackground(true);
+        return e;
+    };
+    return c;
+}
+
+} // namespace editors
