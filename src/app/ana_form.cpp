@@ -8,6 +8,8 @@
 
 #include "data/datamodules.h"
 #include "data/formats.h"
+#include "definitions/lookups.h"
+#include "definitions/tanimlar.h"
 #include "hakkinda.h"
 #include "ui_ana_form.h"
 #include "widgets/guard.h"
@@ -60,10 +62,15 @@ TFrm_Ana_Form::TFrm_Ana_Form(QWidget *parent)
     for (const auto &l : launchers)
         l.button->setIcon(s->standardIcon(l.icon));
 
+    const std::pair<QAction *, void (*)()> opens[] = {
+        {ui->actCinsi, openCinsi}, {ui->actSemt, openSemt},     {ui->actMahalle, openMahelle},
+        {ui->actCadde, openCadde}, {ui->actSokak, openSokak},   {ui->actFormen, openFormen},
+        {ui->actPlaka, openPlaka}, {ui->actPlent, openPlent},   {ui->actGenelAyarlar, openTanimlar}};
+    for (const auto &[action, open] : opens)
+        connect(action, &QAction::triggered, this, guarded(this, [open = open] { open(); }));
+
     // The windows these commands open are not part of the program yet: shown, but unusable.
-    for (QAction *a : tanimlar)
-        a->setEnabled(false);
-    for (QAction *a : {ui->actGenelAyarlar, ui->actKullanici, ui->actSirketim})
+    for (QAction *a : {ui->actKullanici, ui->actSirketim})
         a->setEnabled(false);
     for (const auto &l : launchers)
         l.button->setEnabled(false);

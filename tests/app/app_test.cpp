@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 // The program shell on a fresh installation: the login window, the main window, the about box.
 
 #include <QApplication>
@@ -460,6 +461,39 @@ private slots:
                                        "Sokak Tanımla", "Formen Tanımla", "Plaka Tanımla", "Plent Tanımla"}));
         QVERIFY(Frm_Ana_Form->findChild<QAction *>(QStringLiteral("actHakkinda"))->isEnabled());
         QVERIFY(Frm_Ana_Form->grab().save(QStringLiteral(KALVORA_TEST_OUTPUT_DIR "/main.png")));
+    }
+
+    void definitionCommandsOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("cancel");
+        const char *rows[][3] = {{"actCinsi", "TFrm_Cinsi", "cxButton2"},     {"actSemt", "TFrm_Semt", "cxButton2"},
+                                 {"actMahalle", "TFrm_Mahelle", "cxButton2"}, {"actCadde", "TFrm_Cadde", "cxButton2"},
+                                 {"actSokak", "TFrm_Sokak", "cxButton2"},     {"actFormen", "TFrm_Formen", "cxButton2"},
+                                 {"actPlaka", "TFrm_Plaka", "cxButton2"},     {"actPlent", "TFrm_Plent", "cxButton2"},
+                                 {"actGenelAyarlar", "TFrm_Tanimlar", "cxButton2"}};
+        for (const auto &r : rows)
+            QTest::newRow(r[0]) << r[0] << r[1] << r[2];
+    }
+    void definitionCommandsOpenTheirWindows()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, window);
+        QFETCH(QString, cancel);
+        login();
+        QAction *a = Frm_Ana_Form->findChild<QAction *>(action);
+        QVERIFY(a && a->isEnabled());
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            opened = w ? QString::fromLatin1(w->metaObject()->className()) : QString();
+            if (auto *b = w ? w->findChild<QAbstractButton *>(cancel) : nullptr)
+                b->click();
+        });
+        a->trigger();
+        QCOMPARE(opened, window);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void quantityFormatFromSettings()
