@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "capslock.h"
 #include "data/datamodules.h"
 #include "data/formats.h"
 #include "definitions/lookups.h"
@@ -84,8 +85,7 @@ TFrm_Ana_Form::TFrm_Ana_Form(QWidget *parent)
         // The work area's right and bottom edges are inclusive here, as the desktop counts them.
         setFixedSize(work.width() + 1, work.height() + 1);
     }
-    // Turning Caps Lock on needs a synthetic key press (XTest on X11), which is not available
-    // here: skipped on this platform.
+    capslock::switchOn();
 }
 
 TFrm_Ana_Form::~TFrm_Ana_Form()
