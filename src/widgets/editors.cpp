@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "data/dataset.h"
@@ -58,6 +57,20 @@ QFrame *makePopup(QWidget *editor)
     popup->setFrameShape(QFrame::Box);
     popup->setAttribute(Qt::WA_WindowPropagation);
     return popup;
+}
+
+// A small dark triangle, like the drop-down of a combo box.
+QIcon dropDownIcon()
+{
+    QPixmap pm(12, 12);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x40, 0x40, 0x40));
+    const QPointF points[] = {{2.0, 4.0}, {10.0, 4.0}, {6.0, 9.0}};
+    p.drawPolygon(points, 3);
+    return QIcon(pm);
 }
 
 void placePopup(QFrame *popup, QWidget *editor)
@@ -156,7 +169,7 @@ void ValueLineEdit::clearValue()
 
 void ValueLineEdit::addDropDownButton()
 {
-    QAction *drop = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    QAction *drop = addAction(dropDownIcon(), QLineEdit::TrailingPosition);
     connect(drop, &QAction::triggered, this, [this] {
         setFocus(Qt::MouseFocusReason);
         showPopup();

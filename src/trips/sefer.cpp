@@ -1,0 +1,254 @@
+#include "sefer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QKeyEvent>
+#include <QTime>
+
+#include "data/datamodules.h"
+#include "data/fieldlink.h"
+#include "definitions/lookups.h"
+#include "ui_sefer.h"
+#include "widgets/editors.h"
+#include "widgets/guard.h"
+#include "widgets/openwindow.h"
+
+QPointer<TFrm_Sefer> Frm_Sefer;
+
+void openSefer()
+{
+    openWindow(Frm_Sefer);
+}
+
+namespace trips {
+
+namespace {
+bool &inspectFlag()
+{
+    static bool on = false;
+    return on;
+}
+} // namespace
+
+bool inspectMode()
+{
+    return inspectFlag();
+}
+
+void setInspectMode(bool on)
+{
+    inspectFlag() = on;
+}
+
+void startNewTrip()
+{
+    Dataset *sefer = Frm_DataModule->Tbl_Sefer;
+    if (!sefer->isOpen())
+        sefer->open();
+    sefer->insert();
+    sefer->setValue(QStringLiteral("TARIH"), QDate::currentDate());
+    sefer->setValue(QStringLiteral("SAAT"), QTime::currentTime());
+    sefer->post();
+    sefer->edit();
+    openSefer();
+}
+
+} // namespace trips
+
+TFrm_Sefer::TFrm_Sefer(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui(std::make_unique<Ui::TFrm_Sefer>())
+{
+    ui->setupUi(this);
+    ui->cxDBImageComboBox1->setDayNightItems();
+    ui->cxDBCurrencyEdit5->setDefinition(Frm_DataModule->miktar_ondalik_format);
+    ui->cxDBCurrencyEdit1->setMoney();
+    setFocusOrder();
+
+    runGuarded(this, [this] { FormCreate(); });
+    bindEditors();
+
+    connect(ui->btn_kaydet, &QPushButton::clicked, this, guarded(this, [this] { btn_kaydetClick(); }));
+    connect(ui->cxButton2, &QPushButton::clicked, this, guarded(this, [this] { cxButton2Click(); }));
+    // After the field link, so that the row already holds the new tonnage.
+    connect(ui->cxDBCurrencyEdit5, &ValueLineEdit::valueChanged, this,
+            guarded(this, [this] { cxDBCurrencyEdit5PropertiesEditValueChanged(); }));
+    const std::pair<QPushButton *, void (*)()> ekle[] = {
+        {ui->cxButton4, openSemt},  {ui->cxButton5, openMahelle}, {ui->cxButton7, openCadde},
+        {ui->cxButton3, openSokak}, {ui->cxButton1, openCinsi},   {ui->cxButton6, openPlaka},
+        {ui->cxButton8, openPlent}, {ui->cxButton9, openFormen}};
+    for (const auto &[button, open] : ekle)
+        connect(button, &QPushButton::clicked, this, guarded(this, [open = open] { open(); }));
+
+    // Enter is Tab here, whichever control has the focus: it must reach us first.
+    qApp->installEventFilter(this);
+}
+
+TFrm_Sefer::~TFrm_Sefer()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TFrm_Sefer::bindEditors()
+{
+    const DataSource *source = Frm_DataModule->Ds_Sefer;
+    const std::pair<QWidget *, const char *> fields[] = {
+        {ui->cxDBDateEdit1, "TARIH"},          {ui->cxDBImageComboBox1, "GECE_GUNDUZ"},
+        {ui->cxDBTimeEdit1, "SAAT"},           {ui->cxDBTextEdit1, "EVRAKNO"},
+        {ui->cxDBLookupComboBox1, "SEMT"},     {ui->cxDBLookupComboBox2, "MAHALLE"},
+        {ui->cxDBLookupComboBox4, "CADDE"},    {ui->cxDBLookupComboBox3, "SOKAK"},
+        {ui->cxDBLookupComboBox5, "CINSI"},    {ui->cxDBTextEdit2, "SERINO"},
+        {ui->cxDBLookupComboBox6, "PLAKA"},    {ui->cxDBCurrencyEdit5, "TONAJ"},
+        {ui->cxDBLookupComboBox7, "PLENT"},    {ui->cxDBLookupComboBox8, "EKIP_BASI"},
+        {ui->cxDBTextEdit4, "SEVK"},           {ui->cxDBCurrencyEdit1, "PRIM"}};
+    const std::pair<LookupEdit *, DataSource *> lists[] = {
+        {ui->cxDBLookupComboBox1, Frm_DataModule->Ds_Semt},  {ui->cxDBLookupComboBox2, Frm_DataModule->Ds_Mahalle},
+        {ui->cxDBLookupComboBox4, Frm_DataModule->Ds_Cadde}, {ui->cxDBLookupComboBox3, Frm_DataModule->Ds_Sokak},
+        {ui->cxDBLookupComboBox5, Frm_DataModule->Ds_Cinsi}, {ui->cxDBLookupComboBox6, Frm_DataModule->Ds_Plaka},
+        {ui->cxDBLookupComboBox7, Frm_DataModule->Ds_Plent}, {ui->cxDBLookupComboBox8, Frm_DataModule->Ds_Formen}};
+    for (const auto &[edit, list] : lists) {
+        auto *ds = static_cast<Dataset *>(list->record());
+        // The lookup table's own column: its name is the table's (FORMEN for EKIP_BASI).
+        edit->setList(ds, list->objectName().mid(3).toUpper());
+    }
+    // Free text is as wide as its column.
+    ui->cxDBTextEdit1->setMaxLength(50);
+    ui->cxDBTextEdit2->setMaxLength(50);
+    ui->cxDBTextEdit4->setMaxLength(50);
+    for (const auto &[editor, field] : fields)
+        new FieldLink(source->record(), QLatin1String(field), editor);
+}
+
+void TFrm_Sefer::setFocusOrder()
+{
+    QWidget *const order[] = {ui->cxDBDateEdit1,       ui->cxDBImageComboBox1,  ui->cxDBTimeEdit1,
+                              ui->cxDBTextEdit1,       ui->cxDBLookupComboBox1, ui->cxDBLookupComboBox2,
+                              ui->cxDBLookupComboBox4, ui->cxDBLookupComboBox3, ui->cxDBLookupComboBox5,
+                              ui->cxDBTextEdit2,       ui->cxDBLookupComboBox6, ui->cxDBCurrencyEdit5,
+                              ui->cxDBLookupComboBox7, ui->cxDBLookupComboBox8, ui->cxDBTextEdit4,
+                              ui->cxDBCurrencyEdit1};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    for (QPushButton *b : findChildren<QPushButton *>()) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void TFrm_Sefer::FormCreate()
+{
+    for (Dataset *lookup : Frm_DataModule->lookupDatasets())
+        if (!lookup->isOpen())
+            lookup->open();
+    if (!trips::inspectMode())
+        Frm_DataModule->Tbl_Sefer->setRefuseEdits(false);
+}
+
+void TFrm_Sefer::FormShow()
+{
+    if (trips::inspectMode())
+        ui->btn_kaydet->setEnabled(false);
+    ui->cxDBDateEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrm_Sefer::btn_kaydetClick()
+{
+    // The buttons take no focus: text still being typed into an editor goes in first.
+    if (auto *editing = qobject_cast<ValueLineEdit *>(focusWidget()); editing && !editing->commit())
+        return;
+    Dataset *sefer = Frm_DataModule->Tbl_Sefer;
+    if (sefer->isEditing())
+        sefer->post();
+    Frm_DataModule->Tr_Edit->commitRetaining();
+    sefer->fullReread();
+    done(QDialog::Accepted);
+}
+
+void TFrm_Sefer::cxButton2Click()
+{
+    Dataset *sefer = Frm_DataModule->Tbl_Sefer;
+    if (sefer->isEditing())
+        sefer->cancel();
+    Frm_DataModule->Tr_Edit->rollbackRetaining();
+    sefer->fullReread();
+    done(QDialog::Rejected);
+}
+
+void TFrm_Sefer::cxDBCurrencyEdit5PropertiesEditValueChanged()
+{
+    Dataset *sefer = Frm_DataModule->Tbl_Sefer;
+    // A modified row is written; an edit without changes ends without a statement.
+    if (sefer->isEditing())
+        sefer->post();
+    sefer->refreshCurrent();
+}
+
+void TFrm_Sefer::FormClose()
+{
+    if (trips::inspectMode())
+        Frm_DataModule->Tbl_Sefer->setRefuseEdits(false);
+    trips::setInspectMode(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TFrm_Sefer::done(int r)
+{
+    if (!m_closed) {
+        m_closed = true;
+        runGuarded(this, [this] { FormClose(); });
+    }
+    QDialog::done(r);
+}
+
+void TFrm_Sefer::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        runGuarded(this, [this] { FormShow(); });
+    }
+}
+
+// The form has no close box; closed by the window manager anyway, it cancels like "İptal",
+// so that no write of the trip outlives it uncommitted. Should the cancel fail, it stays open
+// with the error shown.
+void TFrm_Sefer::closeEvent(QCloseEvent *e)
+{
+    if (!m_closed)
+        runGuarded(this, [this] { cxButton2Click(); });
+    if (!m_closed) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+// Escape does not close the form.
+void TFrm_Sefer::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool TFrm_Sefer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && widget &&
+            widget->window() == this && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

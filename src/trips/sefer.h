@@ -1,0 +1,61 @@
+#pragma once
+// The trip entry form: one row of Tbl_Sefer in labelled editors, prepared by the caller,
+// ended by "Kaydet" (commit retaining) or "İptal" (rollback retaining).
+
+#include <QDialog>
+#include <QPointer>
+
+#include <memory>
+
+namespace Ui {
+class TFrm_Sefer;
+}
+
+namespace trips {
+
+// The program-wide inspect flag: the trip list's "İncele" turns it on before it opens the
+// form, and the form turns it off when it closes.
+bool inspectMode();
+void setInspectMode(bool on);
+
+// Starting a new trip, shared by the main window's "Sefer Giriş " and the trip list's
+// "Sefer Ekle": a fresh row with today's date and the current time, posted uncommitted in
+// Tr_Edit and back in edit state, then the form.
+void startNewTrip();
+
+} // namespace trips
+
+class TFrm_Sefer : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrm_Sefer(QWidget *parent = nullptr);
+    ~TFrm_Sefer() override;
+
+    void done(int r) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void btn_kaydetClick();
+    void cxButton2Click();
+    void cxDBCurrencyEdit5PropertiesEditValueChanged();
+
+    void bindEditors();
+    void setFocusOrder();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    std::unique_ptr<Ui::TFrm_Sefer> ui;
+    bool m_shown = false;
+    bool m_closed = false;
+};
+
+extern QPointer<TFrm_Sefer> Frm_Sefer;
+void openSefer();

@@ -1,0 +1,399 @@
+// The trip entry form on a fresh installation: driven through its object names, checked
+// through a second connection.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "data/datamodules.h"
+#include "data/datasetmodel.h"
+#include "definitions/lookups.h"
+#include "support/messagebox.h"
+#include "support/tempinstallation.h"
+#include "trips/sefer.h"
+#include "widgets/editors.h"
+#include "widgets/messages.h"
+
+using testsupport::answerNextMessageBox;
+using testsupport::queryValue;
+
+namespace {
+
+const char *const focusOrder[] = {
+    "cxDBDateEdit1",       "cxDBImageComboBox1",  "cxDBTimeEdit1",       "cxDBTextEdit1",
+    "cxDBLookupComboBox1", "cxDBLookupComboBox2", "cxDBLookupComboBox4", "cxDBLookupComboBox3",
+    "cxDBLookupComboBox5", "cxDBTextEdit2",       "cxDBLookupComboBox6", "cxDBCurrencyEdit5",
+    "cxDBLookupComboBox7", "cxDBLookupComboBox8", "cxDBTextEdit4",       "cxDBCurrencyEdit1"};
+
+template <class T = QWidget> T *child(QWidget *w, const char *name)
+{
+    return w->findChild<T *>(QLatin1String(name));
+}
+
+// Runs `act` on the modal window `open` shows; whatever `act` left open is cancelled so the
+// test never hangs.
+template <class W> bool drive(const std::function<void()> &open, const std::function<void(W *)> &act)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<W> w = qobject_cast<W *>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        ran = true;
+        act(w);
+        if (w)
+            w->close();
+    });
+    open();
+    return ran;
+}
+
+bool driveSefer(const std::function<void()> &open, const std::function<void(TFrm_Sefer *)> &act)
+{
+    return drive<TFrm_Sefer>(open, [&](TFrm_Sefer *f) {
+        QApplication::setActiveWindow(f);
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        act(f);
+    });
+}
+
+void typeInto(QWidget *editor, const QString &text)
+{
+    // A message box before may have taken the activation.
+    QApplication::setActiveWindow(editor->window());
+    editor->setFocus();
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Backspace);
+    }
+    QTest::keyClicks(editor, text);
+}
+
+} // namespace
+
+class TestSefer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TempInstallation> m_inst;
+    std::unique_ptr<fb::Connection> m_check;
+    std::unique_ptr<TFrm_DataModule> m_module;
+
+    QVariant query(const QString &sql) { return queryValue(m_check.get(), sql); }
+    int count(const QString &sql) { return query(sql).toInt(); }
+    Dataset *sefer() { return Frm_DataModule->Tbl_Sefer; }
+
+    // A committed trip, current in Tbl_Sefer.
+    void seedTrip(int id, const QString &extra = QString())
+    {
+        m_check->executeImmediate(
+            QStringLiteral("insert into sefer (id, tarih, saat, evrakno, tonaj%1) values (%2, '2024-03-04', "
+                           "'10:20:30', 'A1', 5%3)")
+                .arg(extra.isEmpty() ? QString() : QStringLiteral(", semt"))
+                .arg(id)
+                .arg(extra.isEmpty() ? QString() : QStringLiteral(", '%1'").arg(extra)));
+        if (!sefer()->isOpen())
+            sefer()->open();
+        sefer()->fullReread();
+        QVERIFY(sefer()->locate(QStringLiteral("ID"), id));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_inst = std::make_unique<testsupport::TempInstallation>();
+        QVERIFY2(m_inst->isValid(), qPrintable(m_inst->errorString()));
+        m_check = m_inst->openData();
+        m_module = std::make_unique<TFrm_DataModule>();
+        m_module->IBDatabase->setCredentials(m_inst->credentials());
+        m_module->IBDatabase->open(m_inst->dataDatabase());
+        // A rule of the database that the tonnage read-back must show.
+        m_check->executeImmediate(QStringLiteral(
+            "create trigger sefer_tonaj for sefer before update as begin "
+            "if (new.tonaj is distinct from old.tonaj) then new.serino = 'T' || new.tonaj; end"));
+        DatasetModel::setErrorHandler([](const QString &m) { messages::errorBox(nullptr, m); });
+        for (const char *table : {"semt", "mahalle", "cadde", "sokak", "cinsi", "plaka", "plent", "formen"})
+            m_check->executeImmediate(
+                QStringLiteral("insert into %1 values (gen_id(gen_%1_id, 1), 'İLK %2')")
+                    .arg(QLatin1String(table), QString::fromLatin1(table).toUpper()));
+    }
+
+    void init()
+    {
+        sefer()->close();
+        m_check->executeImmediate(QStringLiteral("delete from sefer"));
+        trips::setInspectMode(false);
+        sefer()->setRefuseEdits(false);
+    }
+
+    void cleanupTestCase()
+    {
+        m_module.reset();
+        if (m_check)
+            m_check->close();
+    }
+
+    void windowFrame()
+    {
+        QVERIFY(driveSefer(trips::startNewTrip, [&](TFrm_Sefer *f) {
+            QCOMPARE(f->metaObject()->className(), "TFrm_Sefer");
+            QCOMPARE(Frm_Sefer.data(), f);
+            QCOMPARE(f->windowTitle(), QStringLiteral("Sefer İşlemleri"));
+            const Qt::WindowFlags flags = f->windowFlags();
+            QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+            const QStringList labels = {"Tarih :", "Saat :", "Evrak No :", "Semt :", "Mahalle :",
+                                        "Cadde :", "Sokak :", "Cinsi :", "Seri No  :", "Plaka :",
+                                        "Tonaj :", "Plent :", "Ekip Başı (Şoför) :", "Sevk :",
+                                        "Prim Miktarı :"};
+            for (int i = 0; i < labels.size(); ++i)
+                QCOMPARE(f->findChild<QLabel *>(QStringLiteral("cxLabel%1").arg(i + 1))->text(), labels[i]);
+            for (const char *b : {"cxButton1", "cxButton3", "cxButton4", "cxButton5", "cxButton6", "cxButton7",
+                                  "cxButton8", "cxButton9"})
+                QCOMPARE(child<QPushButton>(f, b)->text(), QStringLiteral("Ekle"));
+            QCOMPARE(child<QPushButton>(f, "btn_kaydet")->text(), QStringLiteral("Kaydet"));
+            QCOMPARE(child<QPushButton>(f, "cxButton2")->text(), QStringLiteral("İptal"));
+            QVERIFY(child<QPushButton>(f, "btn_kaydet")->x() < child<QPushButton>(f, "cxButton2")->x());
+            QCOMPARE(QApplication::focusWidget(), child(f, "cxDBDateEdit1"));
+            QVERIFY(f->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/sefer.png")));
+            child<QPushButton>(f, "cxButton2")->click();
+        }));
+    }
+
+    // Both ways out without saving undo the new row; its key stays spent.
+    void newTripCancelled_data()
+    {
+        QTest::addColumn<bool>("byWindowManager");
+        QTest::newRow("İptal") << false;
+        QTest::newRow("closed by the window manager") << true;
+    }
+
+    void newTripCancelled()
+    {
+        QFETCH(bool, byWindowManager);
+        const qint64 before = query(QStringLiteral("select gen_id(gen_sefer_id, 0) from rdb$database")).toLongLong();
+        QVERIFY(driveSefer(trips::startNewTrip, [&](TFrm_Sefer *f) {
+            // The new row is written already, uncommitted.
+            QCOMPARE(sefer()->state(), DataState::Edit);
+            QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 0);
+            typeInto(child(f, "cxDBTextEdit1"), QStringLiteral("E-77"));
+            if (byWindowManager)
+                f->close();
+            else
+                child<QPushButton>(f, "cxButton2")->click();
+        }));
+        QVERIFY(Frm_Sefer.isNull());
+        QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 0);
+        QVERIFY(query(QStringLiteral("select gen_id(gen_sefer_id, 0) from rdb$database")).toLongLong() > before);
+        // Nothing is left pending either: a commit now stores nothing.
+        Frm_DataModule->Tr_Edit->commitRetaining();
+        QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 0);
+        QCOMPARE(sefer()->state(), DataState::Browse);
+    }
+
+    void newTripSavedAsItIs()
+    {
+        QString primShown;
+        int shift = 0;
+        QVERIFY(driveSefer(trips::startNewTrip, [&](TFrm_Sefer *f) {
+            primShown = child<QLineEdit>(f, "cxDBCurrencyEdit1")->text();
+            shift = child<QComboBox>(f, "cxDBImageComboBox1")->currentIndex();
+            QCOMPARE(child<QLineEdit>(f, "cxDBDateEdit1")->text(), QDate::currentDate().toString("dd.MM.yyyy"));
+            child<QPushButton>(f, "btn_kaydet")->click();
+        }));
+        QCOMPARE(primShown, QStringLiteral("0"));
+        QCOMPARE(shift, -1);
+        QVERIFY(Frm_Sefer.isNull());
+        QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 1);
+        QCOMPARE(query(QStringLiteral("select tarih from sefer")).toDate(), QDate::currentDate());
+        const QTime saat = query(QStringLiteral("select saat from sefer")).toTime();
+        QVERIFY(qAbs(saat.secsTo(QTime::currentTime())) < 120);
+        QCOMPARE(count(QStringLiteral(
+                     "select count(*) from sefer where evrakno is null and semt is null and mahalle is null and "
+                     "cadde is null and sokak is null and cinsi is null and serino is null and plaka is null "
+                     "and tonaj is null and plent is null and ekip_basi is null and sevk is null and "
+                     "gece_gunduz is null and prim is null")),
+                 1);
+        QCOMPARE(sefer()->value(QStringLiteral("ID")), query(QStringLiteral("select id from sefer")));
+    }
+
+    void typedTripSaved()
+    {
+        QVERIFY(driveSefer(trips::startNewTrip, [&](TFrm_Sefer *f) {
+            typeInto(child(f, "cxDBDateEdit1"), QStringLiteral("05062024"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // the shift list
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            typeInto(child(f, "cxDBTimeEdit1"), QStringLiteral("0745"));
+            typeInto(child(f, "cxDBLookupComboBox5"), QStringLiteral("ilk c"));
+            typeInto(child(f, "cxDBCurrencyEdit1"), QStringLiteral("1234,5"));
+            child<QPushButton>(f, "btn_kaydet")->click();
+        }));
+        QCOMPARE(query(QStringLiteral("select tarih from sefer")).toDate(), QDate(2024, 6, 5));
+        QCOMPARE(query(QStringLiteral("select saat from sefer")).toTime(), QTime(7, 45));
+        QCOMPARE(query(QStringLiteral("select cinsi from sefer")).toString(), QStringLiteral("İLK CINSI"));
+        QCOMPARE(query(QStringLiteral("select prim from sefer")).toDouble(), 1234.5);
+        QVERIFY(!query(QStringLiteral("select gece_gunduz from sefer")).toString().isEmpty());
+    }
+
+    // The tonnage is written and read back at once, uncommitted; the button decides.
+    void tonnageWrittenAndReadBack_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("İptal keeps the stored tonnage") << "cxButton2" << 5.0;
+        QTest::newRow("Kaydet stores it") << "btn_kaydet" << 12.0;
+    }
+
+    void tonnageWrittenAndReadBack()
+    {
+        QFETCH(QString, button);
+        QFETCH(double, stored);
+        seedTrip(41);
+        sefer()->edit();
+        QString serinoShown;
+        QVERIFY(driveSefer(openSefer, [&](TFrm_Sefer *f) {
+            typeInto(child(f, "cxDBCurrencyEdit5"), QStringLiteral("12"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), child(f, "cxDBLookupComboBox7"));
+            QCOMPARE(sefer()->state(), DataState::Browse);
+            QCOMPARE(sefer()->value(QStringLiteral("TONAJ")).toDouble(), 12.0);
+            // What the database made of the row shows at once.
+            serinoShown = child<QLineEdit>(f, "cxDBTextEdit2")->text();
+            QCOMPARE(query(QStringLiteral("select tonaj from sefer where id = 41")).toDouble(), 5.0);
+            child<QPushButton>(f, button.toLatin1().constData())->click();
+        }));
+        QVERIFY2(serinoShown.startsWith(QStringLiteral("T12")), qPrintable(serinoShown));
+        QCOMPARE(query(QStringLiteral("select tonaj from sefer where id = 41")).toDouble(), stored);
+        QCOMPARE(sefer()->value(QStringLiteral("TONAJ")).toDouble(), stored);
+    }
+
+    // Enter and Tab walk the editors in the form's order, from PRIM back to TARIH; no button
+    // is reached and Enter presses none.
+    void focusOrderAndEnter_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+    }
+
+    void focusOrderAndEnter()
+    {
+        QFETCH(int, key);
+        QStringList walked;
+        bool stillOpen = false;
+        QVERIFY(driveSefer(trips::startNewTrip, [&](TFrm_Sefer *f) {
+            for (size_t i = 0; i <= std::size(focusOrder); ++i) {
+                walked << QApplication::focusWidget()->objectName();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            }
+            stillOpen = f->isVisible();
+            for (QPushButton *b : f->findChildren<QPushButton *>()) {
+                QVERIFY(!(b->focusPolicy() & Qt::TabFocus));
+                QVERIFY(!b->autoDefault() && !b->isDefault());
+            }
+            child<QPushButton>(f, "cxButton2")->click();
+        }));
+        QStringList expected;
+        for (const char *n : focusOrder)
+            expected << QLatin1String(n);
+        expected << QLatin1String(focusOrder[0]);
+        QCOMPARE(walked, expected);
+        QVERIFY(stillOpen);
+        QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 0);
+    }
+
+    // İncele: typing is refused and "Kaydet" disabled; afterwards the same trip edits normally.
+    void inspectThenEdit()
+    {
+        seedTrip(51);
+        trips::setInspectMode(true);
+        sefer()->setRefuseEdits(true);
+        bool saveEnabled = true;
+        std::shared_ptr<testsupport::MessageBoxRecord> refusedText, refusedTonnage;
+        QString textAfter;
+        QVERIFY(driveSefer(openSefer, [&](TFrm_Sefer *f) {
+            saveEnabled = child<QPushButton>(f, "btn_kaydet")->isEnabled();
+            refusedText = answerNextMessageBox(QMessageBox::Ok);
+            child(f, "cxDBTextEdit1")->setFocus();
+            QTest::keyClick(child(f, "cxDBTextEdit1"), Qt::Key_X);
+            QTRY_VERIFY(refusedText->shown);
+            textAfter = child<QLineEdit>(f, "cxDBTextEdit1")->text();
+            refusedTonnage = answerNextMessageBox(QMessageBox::Ok);
+            typeInto(child(f, "cxDBCurrencyEdit5"), QStringLiteral("9"));
+            QTest::keyClick(child(f, "cxDBCurrencyEdit5"), Qt::Key_Return);
+            QTRY_VERIFY(refusedTonnage->shown);
+            child<QPushButton>(f, "cxButton2")->click();
+        }));
+        QVERIFY(!saveEnabled);
+        QCOMPARE(refusedText->icon, QMessageBox::Critical);
+        QCOMPARE(textAfter, QStringLiteral("A1"));
+        QVERIFY(!trips::inspectMode());
+        QVERIFY(!sefer()->refusesEdits());
+        QCOMPARE(query(QStringLiteral("select evrakno from sefer where id = 51")).toString(), QStringLiteral("A1"));
+        QCOMPARE(query(QStringLiteral("select tonaj from sefer where id = 51")).toDouble(), 5.0);
+
+        QVERIFY(sefer()->locate(QStringLiteral("ID"), 51));
+        sefer()->edit();
+        QVERIFY(driveSefer(openSefer, [&](TFrm_Sefer *f) {
+            QVERIFY(child<QPushButton>(f, "btn_kaydet")->isEnabled());
+            typeInto(child(f, "cxDBTextEdit1"), QStringLiteral("B2"));
+            child<QPushButton>(f, "btn_kaydet")->click();
+        }));
+        QCOMPARE(query(QStringLiteral("select evrakno from sefer where id = 51")).toString(), QStringLiteral("B2"));
+    }
+
+    // "Ekle" opens the lookup window over the same dataset: a value saved there is offered at
+    // once, a value cancelled there is not, and an unlisted value is refused.
+    void ekleOffersSavedValues()
+    {
+        QString savedTaken, cancelledTaken, unlistedTaken;
+        QVERIFY(driveSefer(trips::startNewTrip, [&](TFrm_Sefer *f) {
+            auto *semt = child<LookupEdit>(f, "cxDBLookupComboBox1");
+            auto addThere = [&](const QString &value, const char *button) {
+                QVERIFY(drive<LookupForm>([&] { child<QPushButton>(f, "cxButton4")->click(); },
+                                          [&](LookupForm *l) {
+                                              QCOMPARE(l->metaObject()->className(), "TFrm_Semt");
+                                              child<QPushButton>(l, "cxButton3")->click();
+                                              l->dataset()->setValue(QStringLiteral("SEMT"), value);
+                                              child<QPushButton>(l, button)->click();
+                                          }));
+            };
+            addThere(QStringLiteral("YENİ SEMT"), "cxButton1");
+            // Nothing is filled in on return.
+            QVERIFY(sefer()->value(QStringLiteral("SEMT")).isNull());
+            typeInto(semt, QStringLiteral("yeni semt"));
+            QTest::keyClick(semt, Qt::Key_Return);
+            savedTaken = sefer()->value(QStringLiteral("SEMT")).toString();
+
+            addThere(QStringLiteral("İPTAL SEMT"), "cxButton2");
+            semt->setFocus();
+            semt->setText(QStringLiteral("İPTAL SEMT")); // keyClicks types ASCII only
+            QTest::keyClick(semt, Qt::Key_Return);
+            cancelledTaken = sefer()->value(QStringLiteral("SEMT")).toString();
+
+            auto *plaka = child<LookupEdit>(f, "cxDBLookupComboBox6");
+            typeInto(plaka, QStringLiteral("99 YOK 1"));
+            QCOMPARE(plaka->text(), QStringLiteral("99 YOK 1"));
+            QTest::keyClick(plaka, Qt::Key_Return);
+            unlistedTaken = sefer()->value(QStringLiteral("PLAKA")).toString();
+            QCOMPARE(plaka->text(), QString());
+            child<QPushButton>(f, "btn_kaydet")->click();
+        }));
+        QCOMPARE(savedTaken, QStringLiteral("YENİ SEMT"));
+        QCOMPARE(cancelledTaken, QStringLiteral("YENİ SEMT"));
+        QCOMPARE(unlistedTaken, QString());
+        QCOMPARE(query(QStringLiteral("select semt from sefer")).toString(), QStringLiteral("YENİ SEMT"));
+        QCOMPARE(count(QStringLiteral("select count(*) from semt where semt = 'İPTAL SEMT'")), 0);
+    }
+};
+
+QTEST_MAIN(TestSefer)
+#include "sefer_test.moc"
