@@ -263,7 +263,15 @@ bool GridDelegate::isValid(const QWidget *editor) const
         col->parseEditText(static_cast<const QLineEdit *>(editor)->text(), &ok);
         return ok;
     }
-    // Editors with a validator say so themselves (QLineEdit and those built on it).
+    // An editor may say so itself through an invokable isInputValid(); line editors with a
+    // validator say it through acceptableInput.
+    const QMetaObject *meta = editor->metaObject();
+    if (meta->indexOfMethod("isInputValid()") >= 0) {
+        bool ok = true;
+        QMetaObject::invokeMethod(const_cast<QWidget *>(editor), "isInputValid",
+                                  Qt::DirectConnection, Q_RETURN_ARG(bool, ok));
+        return ok;
+    }
     const QVariant acceptable = editor->property("acceptableInput");
     return !acceptable.isValid() || acceptable.toBool();
 }

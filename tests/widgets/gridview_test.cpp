@@ -47,6 +47,24 @@ QList<ColumnSpec> bandedColumns()
     };
 }
 
+// Answers every message box that opens while it lives, keeping their texts.
+struct BoxAnswerer
+{
+    QTimer timer;
+    QStringList texts;
+    BoxAnswerer()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->accept();
+            }
+        });
+        timer.start();
+    }
+};
+
 struct Window
 {
     QWidget window;
@@ -93,6 +111,19 @@ struct Window
 };
 
 } // namespace
+
+// An editor that tells its validity the way the data-aware editors can.
+class DigitsEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+    Q_INVOKABLE bool isInputValid() const
+    {
+        const QString t = text();
+        return std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+    }
+};
 
 class TestGridView : public QObject
 {
@@ -224,16 +255,10 @@ private slots:
         QCOMPARE(line->text(), QStringLiteral("10"));
         line->selectAll();
         QTest::keyClicks(line, "12a");
-        QString shownText;
-        QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box) {
-                shownText = box->text();
-                box->accept();
-            }
-        });
+        BoxAnswerer boxes;
         QTest::keyClick(line, Qt::Key_Return);
-        QCOMPARE(shownText, QStringLiteral("Geçersiz giriş. Değişikliklerin iptali için Escape tuşunu kullanın"));
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral(
+                                  "Geçersiz giriş. Değişikliklerin iptali için Escape tuşunu kullanın")});
         QCOMPARE(w.editor(), line);
         QCOMPARE(line->text(), QStringLiteral("12a"));
         QCOMPARE(w.current().row(), 1);
@@ -253,11 +278,11 @@ private slots:
         QCOMPARE(w.model.index(1, 4).data().toDouble(), 10.0);
     }
 
+    // Editors written elsewhere plug in: the USER property carries the value, validity
+    // comes from the column's rule or from the editor's own invokable isInputValid().
     void customEditorPlugsIn()
     {
         Window w(true);
-        // A stand-in for the data-aware editors: a line editor whose USER property carries
-        // the raw value, and a validity rule of its own.
         CellEditor upper;
         upper.create = [](QWidget *parent) { return new QLineEdit(parent); };
         upper.valid = [](const QWidget *e) {
@@ -265,14 +290,35 @@ private slots:
             return t == t.toUpper();
         };
         w.view()->column("Grid_Ad")->setEditor(upper);
+        w.view()->column("Grid_Adres")->setEditor({[](QWidget *p) { return new DigitsEdit(p); }, {}});
         QVERIFY(QTest::qWaitForWindowActive(&w.window));
         w.focusCell(0, "Grid_Ad");
         auto *line = qobject_cast<QLineEdit *>(w.editor());
         QVERIFY(line);
         QCOMPARE(line->text(), QStringLiteral("dere"));
-        line->setText("DERE");
-        QTest::keyClick(line, Qt::Key_Tab);
+
+        BoxAnswerer boxes;
+        for (const char *typed : {"Dere", "DERE"}) {
+            QApplication::setActiveWindow(&w.window); // a message box takes it away
+            line->setText(typed);
+            QTest::keyClick(line, Qt::Key_Tab);
+        }
+        QCOMPARE(boxes.texts, QStringList{GridDelegate::invalidInputText()});
         QCOMPARE(w.model.index(0, 1).data().toString(), QStringLiteral("DERE"));
+        QCOMPARE(w.currentName(), QStringLiteral("Grid_Adres"));
+
+        QApplication::setActiveWindow(&w.window);
+        auto *digits = qobject_cast<DigitsEdit *>(w.editor());
+        QVERIFY(digits);
+        digits->setText("12x");
+        QTest::keyClick(digits, Qt::Key_Tab);
+        QCOMPARE(boxes.texts.size(), 2);
+        QCOMPARE(w.currentName(), QStringLiteral("Grid_Adres"));
+        QApplication::setActiveWindow(&w.window);
+        digits->setText("12");
+        QTest::keyClick(digits, Qt::Key_Tab);
+        QCOMPARE(w.model.index(0, 2).data().toString(), QStringLiteral("12"));
+        QCOMPARE(w.currentName(), QStringLiteral("Grid_Not"));
     }
 
     void rowIndicatorFollowsCurrentRecord()
