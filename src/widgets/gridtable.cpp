@@ -117,6 +117,11 @@ void GridTable::keyPressEvent(QKeyEvent *event)
             break;
         }
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        emit m_grid->rowActivated(m_grid->sourceRow(currentIndex().row()));
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
 }
 

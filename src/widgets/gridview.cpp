@@ -103,6 +103,10 @@ GridView::GridView(QWidget *parent)
         connect(h, &GridHeader::filterButtonClicked, this,
                 [this, h](int logical) { showHeaderFilter(logical, h); });
         connect(t->verticalScrollBar(), &QScrollBar::valueChanged, this, &GridView::syncVertical);
+        connect(t, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+            if (!m_editable)
+                emit rowActivated(sourceRow(index.row()));
+        });
     }
     QScrollBar *midV = m_tables[1]->verticalScrollBar();
     connect(midV, &QScrollBar::rangeChanged, this, [this, midV](int min, int max) {

@@ -130,6 +130,8 @@ public:
 
 signals:
     void currentSourceRowChanged(int sourceRow);
+    // Double click or Enter on a row of a read-only grid.
+    void rowActivated(int sourceRow);
     void layoutChanged();
 
 protected:

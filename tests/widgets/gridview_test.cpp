@@ -354,6 +354,10 @@ private slots:
         // Typing searches the focused column.
         QTest::keyClicks(w.table(Band::Right), "4");
         QCOMPARE(w.view()->currentSourceRow(), 4);
+        QSignalSpy activated(w.view(), &GridView::rowActivated);
+        QTest::keyClick(w.table(Band::Right), Qt::Key_Return);
+        QCOMPARE(activated.count(), 1);
+        QCOMPARE(activated.first().first().toInt(), 4);
     }
 
     void emptyGridShowsText()
