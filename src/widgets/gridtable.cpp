@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMetaProperty>
 #include <QPainter>
 #include <QScrollBar>
@@ -12,6 +11,7 @@
 #include "widgets/gridheader.h"
 #include "widgets/gridmodel.h"
 #include "widgets/gridview.h"
+#include "widgets/messages.h"
 
 namespace {
 const char *const kColumnProperty = "_grid_column";
@@ -287,7 +287,7 @@ bool GridDelegate::warnInvalid(QWidget *editor) const
     if (showing)
         return false;
     showing = true;
-    QMessageBox::warning(editor->window(), QStringLiteral("Uyarı"), invalidInputText());
+    messages::uyari(editor->window(), invalidInputText());
     showing = false;
     editor->setFocus();
     return false;
