@@ -336,14 +336,25 @@ QStringList splitScript(const QString &script)
 
 } // namespace
 
-void Connection::runScript(const QString &script)
+void Connection::runScript(const QString &script, const QString &baseDir)
 {
+    static const QRegularExpression input(QStringLiteral("^INPUT\\s+'([^']+)'$"),
+                                          QRegularExpression::CaseInsensitiveOption);
     Transaction t(this);
     for (const QString &s : splitScript(script)) {
         if (s.compare(QStringLiteral("COMMIT"), Qt::CaseInsensitive) == 0
             || s.compare(QStringLiteral("COMMIT WORK"), Qt::CaseInsensitive) == 0) {
             if (t.isActive())
                 t.commit();
+            continue;
+        }
+        if (const auto m = input.match(s); m.hasMatch()) {
+            if (t.isActive())
+                t.commit();
+            QFile f(QDir(baseDir).filePath(m.captured(1)));
+            if (!f.open(QIODevice::ReadOnly))
+                throw Error(QStringLiteral("%1: %2").arg(f.fileName(), f.errorString()));
+            runScript(QString::fromUtf8(f.readAll()), QFileInfo(f).absolutePath());
             continue;
         }
         Statement stmt(this, s, Statement::Parameters::None, &t);

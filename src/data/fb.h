@@ -78,8 +78,9 @@ public:
     void create(const QString &fileName);
 
     // Runs a script of statements separated by the current terminator (SET TERM aware,
-    // comments and quoted text skipped); COMMIT commits. Used for schema scripts.
-    void runScript(const QString &script);
+    // comments and quoted text skipped); COMMIT commits; INPUT 'file' runs another script
+    // from baseDir. Used for schema scripts.
+    void runScript(const QString &script, const QString &baseDir = {});
 
     // Runs one statement outside any dataset in a short transaction of its own.
     void executeImmediate(const QString &sql);

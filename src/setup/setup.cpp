@@ -323,7 +323,7 @@ static void createDatabase(const QString &file, const QString &script,
         c.create(file);
         if (created)
             created();
-        c.runScript(text);
+        c.runScript(text, schemaDir());
         c.close();
     });
 }
@@ -473,7 +473,7 @@ static void runUpgrade(const QString &file, const QString &script,
         fb::Connection c;
         c.setCredentials(credentials);
         c.open(file);
-        c.runScript(script);
+        c.runScript(script, schemaDir());
         c.close();
     });
 }

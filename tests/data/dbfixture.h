@@ -8,10 +8,14 @@
 
 #include "data/fb.h"
 
+inline QString schemaDir()
+{
+    return qEnvironmentVariable("KALVORA_SCHEMA_DIR", QStringLiteral(KALVORA_SCHEMA_DIR_DEFAULT));
+}
+
 inline QString schemaScript(const QString &name)
 {
-    QFile f(qEnvironmentVariable("KALVORA_SCHEMA_DIR", QStringLiteral(KALVORA_SCHEMA_DIR_DEFAULT))
-            + QLatin1Char('/') + name);
+    QFile f(schemaDir() + QLatin1Char('/') + name);
     if (!f.open(QIODevice::ReadOnly))
         qFatal("schema script %s missing", qPrintable(f.fileName()));
     return QString::fromUtf8(f.readAll());
@@ -26,7 +30,7 @@ struct FreshDatabase
         file = dir.filePath(name);
         fb::Connection c;
         c.create(file);
-        c.runScript(schemaScript(script));
+        c.runScript(schemaScript(script), schemaDir());
         c.close();
     }
 };

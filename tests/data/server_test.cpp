@@ -30,7 +30,7 @@ private slots:
         fb::Connection c;
         c.setCredentials(m_account);
         c.create(m_file);
-        c.runScript(schemaScript(QStringLiteral("data.sql")));
+        c.runScript(schemaScript(QStringLiteral("data.sql")), schemaDir());
         c.executeImmediate(QStringLiteral("insert into cinsi values (1, 'Kum')"));
         c.executeImmediate(QStringLiteral("set generator gen_cinsi_id to 1"));
         c.close();

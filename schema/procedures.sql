@@ -1,0 +1,201 @@
+-- The four report procedures of a data database. Both the new-database script and the
+-- upgrade script read this file, so the procedures have one text.
+
+-- Report procedures. Each makes one grouped pass over the trips in the date range, which
+-- IX_SEFER_TARIH finds. Missing text becomes empty text so that NULL and empty fall into one
+-- group and callers never have to tell them apart. Trips without a date belong to no range.
+
+SET TERM ^ ;
+
+create or alter procedure sp_faaliyet (p1 date, p2 date)
+returns (
+  formen varchar(100) character set win1254 collate pxw_turk,
+  adres  varchar(410) character set win1254 collate pxw_turk,
+  cinsi  varchar(100) character set win1254 collate pxw_turk,
+  sefer  integer,
+  tonaj  numeric(18,4),
+  prim   numeric(18,2))
+as
+  declare lo date;
+  declare hi date;
+begin
+  -- Open ends become the outermost dates so that the range stays one indexable BETWEEN.
+  lo = coalesce(p1, date '0001-01-01');
+  hi = coalesce(p2, date '9999-12-31');
+  for select
+        cast(coalesce(s.ekip_basi, '') as varchar(100) character set win1254) collate pxw_turk,
+        cast(substring(coalesce(', ' || nullif(trim(s.semt), ''), '')
+                    || coalesce(', ' || nullif(trim(s.mahalle), ''), '')
+                    || coalesce(', ' || nullif(trim(s.cadde), ''), '')
+                    || coalesce(', ' || nullif(trim(s.sokak), ''), '') from 3)
+             as varchar(410) character set win1254) collate pxw_turk,
+        cast(coalesce(s.cinsi, '') as varchar(100) character set win1254) collate pxw_turk,
+        count(*),
+        coalesce(sum(s.tonaj), 0),
+        coalesce(sum(s.prim), 0)
+      from sefer s
+      where s.tarih between :lo and :hi
+      group by 1, 2, 3
+      order by 1, 2, 3
+      into :formen, :adres, :cinsi, :sefer, :tonaj, :prim
+  do
+    suspend;
+end^
+
+create or alter procedure sp_icmal (p1 date, p2 date)
+returns (
+  formen varchar(100) character set win1254 collate pxw_turk,
+  adres  varchar(410) character set win1254 collate pxw_turk,
+  sevk   varchar(50)  character set win1254 collate pxw_turk,
+  cinsi  varchar(100) character set win1254 collate pxw_turk,
+  sefer  integer,
+  tonaj  numeric(18,4),
+  prim   numeric(18,2))
+as
+  declare lo date;
+  declare hi date;
+begin
+  lo = coalesce(p1, date '0001-01-01');
+  hi = coalesce(p2, date '9999-12-31');
+  for select
+        cast(coalesce(s.ekip_basi, '') as varchar(100) character set win1254) collate pxw_turk,
+        cast(substring(coalesce(', ' || nullif(trim(s.semt), ''), '')
+                    || coalesce(', ' || nullif(trim(s.mahalle), ''), '')
+                    || coalesce(', ' || nullif(trim(s.cadde), ''), '')
+                    || coalesce(', ' || nullif(trim(s.sokak), ''), '') from 3)
+             as varchar(410) character set win1254) collate pxw_turk,
+        cast(coalesce(s.sevk, '') as varchar(50) character set win1254) collate pxw_turk,
+        cast(coalesce(s.cinsi, '') as varchar(100) character set win1254) collate pxw_turk,
+        count(*),
+        coalesce(sum(s.tonaj), 0),
+        coalesce(sum(s.prim), 0)
+      from sefer s
+      where s.tarih between :lo and :hi
+      group by 1, 2, 3, 4
+      order by 1, 2, 3, 4
+      into :formen, :adres, :sevk, :cinsi, :sefer, :tonaj, :prim
+  do
+    suspend;
+end^
+
+create or alter procedure sp_aylik (p1 integer)
+returns (
+  ekip_basi varchar(100) character set win1254 collate pxw_turk,
+  ay1 numeric(18,2), ay2 numeric(18,2), ay3 numeric(18,2), ay4 numeric(18,2),
+  ay5 numeric(18,2), ay6 numeric(18,2), ay7 numeric(18,2), ay8 numeric(18,2),
+  ay9 numeric(18,2), ay10 numeric(18,2), ay11 numeric(18,2), ay12 numeric(18,2),
+  toplam numeric(18,2))
+as
+  declare d1 date;
+  declare d2 date;
+  declare rows_out integer = 0;
+  declare t1 numeric(18,2) = 0; declare t2 numeric(18,2) = 0; declare t3 numeric(18,2) = 0;
+  declare t4 numeric(18,2) = 0; declare t5 numeric(18,2) = 0; declare t6 numeric(18,2) = 0;
+  declare t7 numeric(18,2) = 0; declare t8 numeric(18,2) = 0; declare t9 numeric(18,2) = 0;
+  declare t10 numeric(18,2) = 0; declare t11 numeric(18,2) = 0; declare t12 numeric(18,2) = 0;
+begin
+  if (p1 is null or p1 < 1 or p1 > 9999) then
+    exit;
+  -- A range on the bare column, not EXTRACT(YEAR ...), so that the date index is used.
+  d1 = cast(lpad(p1, 4, '0') || '-01-01' as date);
+  d2 = cast(lpad(p1, 4, '0') || '-12-31' as date);
+  for select
+        cast(coalesce(s.ekip_basi, '') as varchar(100) character set win1254) collate pxw_turk,
+        coalesce(sum(iif(extract(month from s.tarih) = 1, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 2, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 3, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 4, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 5, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 6, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 7, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 8, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 9, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 10, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 11, s.prim, 0)), 0),
+        coalesce(sum(iif(extract(month from s.tarih) = 12, s.prim, 0)), 0),
+        coalesce(sum(s.prim), 0)
+      from sefer s
+      where s.tarih >= :d1 and s.tarih <= :d2
+      group by 1
+      order by 1
+      into :ekip_basi, :ay1, :ay2, :ay3, :ay4, :ay5, :ay6, :ay7, :ay8, :ay9, :ay10, :ay11,
+           :ay12, :toplam
+  do
+  begin
+    t1 = t1 + ay1; t2 = t2 + ay2; t3 = t3 + ay3; t4 = t4 + ay4;
+    t5 = t5 + ay5; t6 = t6 + ay6; t7 = t7 + ay7; t8 = t8 + ay8;
+    t9 = t9 + ay9; t10 = t10 + ay10; t11 = t11 + ay11; t12 = t12 + ay12;
+    rows_out = rows_out + 1;
+    suspend;
+  end
+  if (rows_out > 0) then
+  begin
+    ekip_basi = '---PRIM TOPLAM---';
+    ay1 = t1; ay2 = t2; ay3 = t3; ay4 = t4; ay5 = t5; ay6 = t6;
+    ay7 = t7; ay8 = t8; ay9 = t9; ay10 = t10; ay11 = t11; ay12 = t12;
+    toplam = t1 + t2 + t3 + t4 + t5 + t6 + t7 + t8 + t9 + t10 + t11 + t12;
+    suspend;
+  end
+end^
+
+create or alter procedure sp_aylik2 (p1 integer)
+returns (
+  ekip_basi varchar(100) character set win1254 collate pxw_turk,
+  ay1 integer, ay2 integer, ay3 integer, ay4 integer, ay5 integer, ay6 integer,
+  ay7 integer, ay8 integer, ay9 integer, ay10 integer, ay11 integer, ay12 integer,
+  toplam integer)
+as
+  declare d1 date;
+  declare d2 date;
+  declare rows_out integer = 0;
+  declare t1 integer = 0; declare t2 integer = 0; declare t3 integer = 0;
+  declare t4 integer = 0; declare t5 integer = 0; declare t6 integer = 0;
+  declare t7 integer = 0; declare t8 integer = 0; declare t9 integer = 0;
+  declare t10 integer = 0; declare t11 integer = 0; declare t12 integer = 0;
+begin
+  if (p1 is null or p1 < 1 or p1 > 9999) then
+    exit;
+  d1 = cast(lpad(p1, 4, '0') || '-01-01' as date);
+  d2 = cast(lpad(p1, 4, '0') || '-12-31' as date);
+  for select
+        cast(coalesce(s.ekip_basi, '') as varchar(100) character set win1254) collate pxw_turk,
+        sum(iif(extract(month from s.tarih) = 1, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 2, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 3, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 4, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 5, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 6, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 7, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 8, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 9, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 10, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 11, 1, 0)),
+        sum(iif(extract(month from s.tarih) = 12, 1, 0)),
+        count(*)
+      from sefer s
+      where s.tarih >= :d1 and s.tarih <= :d2
+      group by 1
+      order by 1
+      into :ekip_basi, :ay1, :ay2, :ay3, :ay4, :ay5, :ay6, :ay7, :ay8, :ay9, :ay10, :ay11,
+           :ay12, :toplam
+  do
+  begin
+    t1 = t1 + ay1; t2 = t2 + ay2; t3 = t3 + ay3; t4 = t4 + ay4;
+    t5 = t5 + ay5; t6 = t6 + ay6; t7 = t7 + ay7; t8 = t8 + ay8;
+    t9 = t9 + ay9; t10 = t10 + ay10; t11 = t11 + ay11; t12 = t12 + ay12;
+    rows_out = rows_out + 1;
+    suspend;
+  end
+  if (rows_out > 0) then
+  begin
+    ekip_basi = '---SEFER TOPLAM---';
+    ay1 = t1; ay2 = t2; ay3 = t3; ay4 = t4; ay5 = t5; ay6 = t6;
+    ay7 = t7; ay8 = t8; ay9 = t9; ay10 = t10; ay11 = t11; ay12 = t12;
+    toplam = t1 + t2 + t3 + t4 + t5 + t6 + t7 + t8 + t9 + t10 + t11 + t12;
+    suspend;
+  end
+end^
+
+SET TERM ; ^
+
+commit;
