@@ -11,6 +11,7 @@
 #include "data/formats.h"
 #include "definitions/lookups.h"
 #include "definitions/tanimlar.h"
+#include "trips/sefer.h"
 #include "hakkinda.h"
 #include "ui_ana_form.h"
 #include "widgets/guard.h"
@@ -74,7 +75,8 @@ TFrm_Ana_Form::TFrm_Ana_Form(QWidget *parent)
     for (QAction *a : {ui->actKullanici, ui->actSirketim})
         a->setEnabled(false);
     for (const auto &l : launchers)
-        l.button->setEnabled(false);
+        l.button->setEnabled(l.button == ui->cxButton1);
+    connect(ui->cxButton1, &QToolButton::clicked, this, guarded(this, [this] { cxButton1Click(); }));
 
     connect(ui->actHakkinda, &QAction::triggered, this, guarded(this, [this] { HakkindaClick(); }));
     connect(ui->actCikis, &QAction::triggered, this, guarded(this, [this] { ProgramdanCikisClick(); }));
@@ -133,6 +135,12 @@ void TFrm_Ana_Form::FormShow()
     formats::applyQuantityFormat(*Frm_DataModule->miktar_ondalik_format,
                                  tanimlar->hasCurrent() ? tanimlar->value(QStringLiteral("MIKTAR_ONDALIK"))
                                                         : QVariant());
+}
+
+// "Sefer Giriş ": a new trip, posted uncommitted, then the trip entry form.
+void TFrm_Ana_Form::cxButton1Click()
+{
+    trips::startNewTrip();
 }
 
 void TFrm_Ana_Form::HakkindaClick()

@@ -17,6 +17,7 @@ public:
     ~TFrm_Ana_Form() override;
 
     void FormShow();
+    void cxButton1Click();
     void HakkindaClick();
     void ProgramdanCikisClick();
 

@@ -496,6 +496,27 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
+    void newTripLauncherOpensTheTripForm()
+    {
+        login();
+        auto *launcher = Frm_Ana_Form->findChild<QToolButton *>(QStringLiteral("cxButton1"));
+        QVERIFY(launcher && launcher->isEnabled());
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            opened = w ? QString::fromLatin1(w->metaObject()->className()) : QString();
+            if (auto *b = w ? w->findChild<QAbstractButton *>(QStringLiteral("cxButton2")) : nullptr)
+                b->click(); // İptal
+        });
+        launcher->click();
+        QCOMPARE(opened, QStringLiteral("TFrm_Sefer"));
+        // Cancelled: no trip stored, but the key drawn for it is spent.
+        auto c = m_inst->openData();
+        QCOMPARE(testsupport::queryValue(c.get(), QStringLiteral("select count(*) from sefer")).toInt(), 0);
+        QCOMPARE(testsupport::queryValue(c.get(), QStringLiteral("select gen_id(gen_sefer_id, 0) from rdb$database")).toInt(), 1);
+        c->close();
+    }
+
     void quantityFormatFromSettings()
     {
         auto c = m_inst->openData();
