@@ -202,6 +202,9 @@ void TFrm_Sefer::done(int r)
     if (!m_closed) {
         m_closed = true;
         runGuarded(this, [this] { FormClose(); });
+        // The row is saved or cancelled: text still in an editor, taken when the editor loses
+        // the focus as the form goes, must not reach it any more.
+        qDeleteAll(findChildren<FieldLink *>());
     }
     QDialog::done(r);
 }

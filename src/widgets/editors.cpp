@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "data/dataset.h"
+#include "data/datasetmodel.h"
+#include "data/fieldlink.h"
 #include "data/formats.h"
 #include "messages.h"
 
@@ -91,7 +93,28 @@ void placePopup(QFrame *popup, QWidget *editor)
 
 // ---------------------------------------------------------------------------------------------
 
-ValueLineEdit::ValueLineEdit(QWidget *parent) : QLineEdit(parent) {}
+ValueLineEdit::ValueLineEdit(QWidget *parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textEdited, this, &ValueLineEdit::beginEdit);
+}
+
+// The first keystroke puts a bound dataset row into edit state, as typing does in any
+// data-aware editor; a row that refuses changes says so at once and the text goes back.
+void ValueLineEdit::beginEdit()
+{
+    m_typing = true;
+    FieldLink *link = FieldLink::of(this);
+    auto *dataset = link ? qobject_cast<Dataset *>(link->record()) : nullptr;
+    if (!dataset || dataset->state() != DataState::Browse || !dataset->hasCurrent())
+        return;
+    try {
+        dataset->edit();
+    } catch (const fb::Error &e) {
+        m_typing = false;
+        refreshText();
+        DatasetModel::reportError(e.message());
+    }
+}
 
 QVariant ValueLineEdit::parsedText(bool *ok) const
 {
@@ -115,7 +138,12 @@ QVariant ValueLineEdit::value() const
 
 void ValueLineEdit::setValue(const QVariant &v)
 {
+    const bool same = sameValue(v, m_value);
     m_value = v.isNull() ? QVariant() : v;
+    // Loading the same value again (the row changed state) keeps what is being typed.
+    if (same && m_typing)
+        return;
+    m_typing = false;
     refreshText();
 }
 
@@ -128,6 +156,7 @@ bool ValueLineEdit::isInputValid() const
 
 void ValueLineEdit::refreshText()
 {
+    m_typing = false;
     const QString t = textFor(m_value);
     if (t != text())
         setText(t);

@@ -88,8 +88,10 @@ protected:
 
 private:
     QVariant parsedText(bool *ok) const;
+    void beginEdit();
 
     QVariant m_value;
+    bool m_typing = false;
     bool m_reportsErrors = true;
     bool m_committing = false;
 };

@@ -247,14 +247,16 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<double>("stored");
-        QTest::newRow("İptal keeps the stored tonnage") << "cxButton2" << 5.0;
-        QTest::newRow("Kaydet stores it") << "btn_kaydet" << 12.0;
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("İptal keeps the stored trip") << "cxButton2" << 5.0 << QDate(2024, 3, 4);
+        QTest::newRow("Kaydet stores it") << "btn_kaydet" << 12.0 << QDate(2023, 2, 1);
     }
 
     void tonnageWrittenAndReadBack()
     {
         QFETCH(QString, button);
         QFETCH(double, stored);
+        QFETCH(QDate, date);
         seedTrip(41);
         sefer()->edit();
         QString serinoShown;
@@ -267,11 +269,17 @@ private slots:
             // What the database made of the row shows at once.
             serinoShown = child<QLineEdit>(f, "cxDBTextEdit2")->text();
             QCOMPARE(query(QStringLiteral("select tonaj from sefer where id = 41")).toDouble(), 5.0);
+            // A date still being typed when the button is pressed: "Kaydet" takes it, "İptal"
+            // drops it, and the form going does not bring it into the row afterwards.
+            typeInto(child(f, "cxDBDateEdit1"), QStringLiteral("01022023"));
             child<QPushButton>(f, button.toLatin1().constData())->click();
         }));
         QVERIFY2(serinoShown.startsWith(QStringLiteral("T12")), qPrintable(serinoShown));
         QCOMPARE(query(QStringLiteral("select tonaj from sefer where id = 41")).toDouble(), stored);
         QCOMPARE(sefer()->value(QStringLiteral("TONAJ")).toDouble(), stored);
+        QCOMPARE(query(QStringLiteral("select tarih from sefer where id = 41")).toDate(), date);
+        QCOMPARE(sefer()->state(), DataState::Browse);
+        QCOMPARE(sefer()->value(QStringLiteral("TARIH")).toDate(), date);
     }
 
     // Enter and Tab walk the editors in the form's order, from PRIM back to TARIH; no button
@@ -326,10 +334,16 @@ private slots:
             QTest::keyClick(child(f, "cxDBTextEdit1"), Qt::Key_X);
             QTRY_VERIFY(refusedText->shown);
             textAfter = child<QLineEdit>(f, "cxDBTextEdit1")->text();
+            // Refused at the first keystroke, as the row would go into edit state.
             refusedTonnage = answerNextMessageBox(QMessageBox::Ok);
-            typeInto(child(f, "cxDBCurrencyEdit5"), QStringLiteral("9"));
-            QTest::keyClick(child(f, "cxDBCurrencyEdit5"), Qt::Key_Return);
+            auto *tonaj = child<QLineEdit>(f, "cxDBCurrencyEdit5");
+            QApplication::setActiveWindow(f);
+            tonaj->setFocus();
+            tonaj->end(false);
+            QTest::keyClick(tonaj, Qt::Key_9);
             QTRY_VERIFY(refusedTonnage->shown);
+            QCOMPARE(tonaj->text(), QStringLiteral("5"));
+            QCOMPARE(sefer()->state(), DataState::Browse);
             child<QPushButton>(f, "cxButton2")->click();
         }));
         QVERIFY(!saveEnabled);
