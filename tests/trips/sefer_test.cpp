@@ -116,7 +116,7 @@ private slots:
         // A rule of the database that the tonnage read-back must show.
         m_check->executeImmediate(QStringLiteral(
             "create trigger sefer_tonaj for sefer before update as begin "
-            "if (new.tonaj is distinct from old.tonaj) then new.serino = 'T' || new.tonaj; end"));
+            "if (new.tonaj <> old.tonaj) then new.serino = 'T' || new.tonaj; end"));
         DatasetModel::setErrorHandler([](const QString &m) { messages::errorBox(nullptr, m); });
         for (const char *table : {"semt", "mahalle", "cadde", "sokak", "cinsi", "plaka", "plent", "formen"})
             m_check->executeImmediate(
@@ -223,23 +223,61 @@ private slots:
         QCOMPARE(sefer()->value(QStringLiteral("ID")), query(QStringLiteral("select id from sefer")));
     }
 
-    void typedTripSaved()
+    // A whole trip typed with the keyboard alone, Enter after every field.
+    void tripTypedWithKeyboard()
     {
         QVERIFY(driveSefer(trips::startNewTrip, [&](TFrm_Sefer *f) {
-            typeInto(child(f, "cxDBDateEdit1"), QStringLiteral("05062024"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // the shift list
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            typeInto(child(f, "cxDBTimeEdit1"), QStringLiteral("0745"));
-            typeInto(child(f, "cxDBLookupComboBox5"), QStringLiteral("ilk c"));
-            typeInto(child(f, "cxDBCurrencyEdit1"), QStringLiteral("1234,5"));
+            auto type = [](const QString &text) {
+                QWidget *w = QApplication::focusWidget();
+                QVERIFY(w);
+                if (!text.isEmpty())
+                    QTest::keyClicks(w, text);
+                QTest::keyClick(w, Qt::Key_Return);
+            };
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+            type(QStringLiteral("05062024"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // the shift: GÜNDÜZ
+            type(QString());
+            type(QStringLiteral("0745"));
+            type(QStringLiteral("E-1"));
+            type(QStringLiteral("ilk")); // SEMT, completed from the list
+            type(QString());
+            type(QString());
+            type(QString());
+            type(QStringLiteral("ilk c")); // CINSI
+            type(QStringLiteral("S/9"));
+            type(QStringLiteral("ilk p")); // PLAKA
+            type(QStringLiteral("12,5"));  // TONAJ: written and read back
+            QCOMPARE(sefer()->state(), DataState::Browse);
+            type(QString());
+            type(QStringLiteral("ilk f")); // EKIP_BASI
+            type(QStringLiteral("sevk notu"));
+            type(QStringLiteral("1234,5"));
+            QCOMPARE(QApplication::focusWidget(), child(f, "cxDBDateEdit1"));
             child<QPushButton>(f, "btn_kaydet")->click();
         }));
-        QCOMPARE(query(QStringLiteral("select tarih from sefer")).toDate(), QDate(2024, 6, 5));
-        QCOMPARE(query(QStringLiteral("select saat from sefer")).toTime(), QTime(7, 45));
-        QCOMPARE(query(QStringLiteral("select cinsi from sefer")).toString(), QStringLiteral("İLK CINSI"));
-        QCOMPARE(query(QStringLiteral("select prim from sefer")).toDouble(), 1234.5);
-        QVERIFY(!query(QStringLiteral("select gece_gunduz from sefer")).toString().isEmpty());
+        const QString row = QStringLiteral(
+            "select tarih, saat, gece_gunduz, evrakno, semt, mahalle, cinsi, serino, plaka, tonaj, ekip_basi, "
+            "sevk, prim from sefer");
+        fb::Transaction t(m_check.get());
+        fb::Statement st(m_check.get(), row, fb::Statement::Parameters::Named, &t);
+        st.openCursor(&t);
+        QVERIFY(st.fetch());
+        QCOMPARE(st.value(0).toDate(), QDate(2024, 6, 5));
+        QCOMPARE(st.value(1).toTime(), QTime(7, 45));
+        QCOMPARE(st.value(2).toString(), QStringLiteral("1"));
+        QCOMPARE(st.value(3).toString(), QStringLiteral("E-1"));
+        QCOMPARE(st.value(4).toString(), QStringLiteral("İLK SEMT"));
+        QVERIFY(st.value(5).isNull());
+        QCOMPARE(st.value(6).toString(), QStringLiteral("İLK CINSI"));
+        QCOMPARE(st.value(7).toString(), QStringLiteral("S/9"));
+        QCOMPARE(st.value(8).toString(), QStringLiteral("İLK PLAKA"));
+        QCOMPARE(st.value(9).toDouble(), 12.5);
+        QCOMPARE(st.value(10).toString(), QStringLiteral("İLK FORMEN"));
+        QCOMPARE(st.value(11).toString(), QStringLiteral("sevk notu"));
+        QCOMPARE(st.value(12).toDouble(), 1234.5);
+        st.closeCursor();
+        t.commit();
     }
 
     // The tonnage is written and read back at once, uncommitted; the button decides.
