@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "data/dataset.h"
 #include "data/datasetmodel.h"
 #include "data/fieldlink.h"
@@ -432,6 +434,8 @@ public:
 
     QString text(int row) const
     {
+        if (!m_dataset)
+            return QString();
         const int f = m_dataset->fieldIndex(m_field);
         return f < 0 ? QString() : m_dataset->valueAt(row, f).toString();
     }
@@ -510,7 +514,7 @@ QVariant LookupEdit::parse(const QString &text, bool *ok) const
 
 void LookupEdit::search(const QString &typed)
 {
-    if (typed.isEmpty() || property("lookupDeleting").toBool())
+    if (typed.isEmpty() || m_deleting)
         return;
     const int row = findPrefix(typed);
     if (row < 0)
@@ -533,9 +537,9 @@ void LookupEdit::pick(int row)
 void LookupEdit::keyPressEvent(QKeyEvent *e)
 {
     // Backspace takes back the completed part instead of completing it again.
-    setProperty("lookupDeleting", e->key() == Qt::Key_Backspace);
+    m_deleting = e->key() == Qt::Key_Backspace;
     ValueLineEdit::keyPressEvent(e);
-    setProperty("lookupDeleting", false);
+    m_deleting = false;
 }
 
 void LookupEdit::showPopup()

@@ -184,6 +184,7 @@ private:
     QAbstractListModel *m_model = nullptr;
     QPointer<QFrame> m_popup;
     QListView *m_view = nullptr;
+    bool m_deleting = false;
 };
 
 // Text through an edit mask written as "mask;saveLiterals;blank" ("!\(999\)000-0000;1;_"):
