@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "secrets.h"
+#include "settings.h"
 
 TFrm_DataModule *Frm_DataModule = nullptr;
 TFrm_DataModule_Firma *Frm_DataModule_Firma = nullptr;
@@ -180,7 +181,7 @@ fb::Credentials account()
     fb::Credentials c;
     const std::optional<QString> password = secrets::read(secrets::Entry::DatabasePassword);
     if (password) {
-        c.user = QStringLiteral("SYSDBA");
+        c.user = settings::databaseUser();
         c.password = *password;
     }
     return c;

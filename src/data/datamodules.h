@@ -79,7 +79,8 @@ extern TFrm_DataModule *Frm_DataModule;
 extern TFrm_DataModule_Firma *Frm_DataModule_Firma;
 
 namespace database {
-// The database account of the installation: user SYSDBA, password from the secret store;
+// The database account of the installation: its user from Db_Ayar.ini (SYSDBA by default),
+// its password from the secret store;
 // with no stored password no credentials are passed, so the client's ISC_USER/ISC_PASSWORD
 // apply (and embedded needs none).
 fb::Credentials account();

@@ -92,6 +92,14 @@ QString databaseFolder()
     return value(ini, "DB_YOL", "Veri Tabani Yol");
 }
 
+QString databaseUser()
+{
+    CSimpleIniA ini;
+    load(ini, settingsPath(QString::fromLatin1(dbFile)));
+    const QString user = value(ini, "DB_YOL", "Veri Tabani Kullanici").trimmed();
+    return user.isEmpty() ? QStringLiteral("SYSDBA") : user;
+}
+
 LoginEntries readLoginEntries()
 {
     CSimpleIniA ini;

@@ -12,6 +12,9 @@ QString settingsPath(const QString &name);
 
 // Db_Ayar.ini [DB_YOL] "Veri Tabani Yol"; "" when the file, section or key is missing.
 QString databaseFolder();
+// Db_Ayar.ini [DB_YOL] "Veri Tabani Kullanici": the database account's user name, a setting
+// of the installation; "SYSDBA" when not set. Its password lives only in the secret store.
+QString databaseUser();
 
 struct LoginEntries
 {

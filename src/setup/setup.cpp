@@ -166,7 +166,7 @@ bool forcedWrites(const QString &file, const fb::Credentials &credentials)
     return on;
 }
 
-void writeDatabaseSettings(const QString &path, const QString &dbFolder)
+void writeDatabaseSettings(const QString &path, const QString &dbFolder, const QString &dbUser)
 {
     CSimpleIniA ini;
     ini.SetUnicode(false);
@@ -176,6 +176,11 @@ void writeDatabaseSettings(const QString &path, const QString &dbFolder)
     if (encoder.hasError())
         throw Error(path, QStringLiteral("the database folder cannot be written in Windows-1254"));
     if (ini.SetValue("DB_YOL", "Veri Tabani Yol", folder.constData()) < 0)
+        throw Error(path, QStringLiteral("cannot build the settings"));
+    // Only an account other than the default needs naming.
+    const QByteArray user = encoder.encode(dbUser);
+    if (!dbUser.isEmpty() && dbUser != QLatin1String("SYSDBA")
+        && ini.SetValue("DB_YOL", "Veri Tabani Kullanici", user.constData()) < 0)
         throw Error(path, QStringLiteral("cannot build the settings"));
     std::string lf;
     if (ini.Save(lf, false) < 0)
@@ -461,7 +466,7 @@ Installation init(const InitOptions &o)
 
     undo.mkpath(QFileInfo(inst.settingsFile).path());
     undo.file(inst.settingsFile);
-    writeDatabaseSettings(inst.settingsFile, inst.dbFolder);
+    writeDatabaseSettings(inst.settingsFile, inst.dbFolder, o.credentials.user.value_or(QString()));
     undo.release();
     return inst;
 }

@@ -88,6 +88,23 @@ private slots:
         QCOMPARE(settings::databaseFolder(), expected);
     }
 
+    void databaseUser_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("not set") << QByteArray("[DB_YOL]\r\nVeri Tabani Yol=/db\r\n") << "SYSDBA";
+        QTest::newRow("set") << QByteArray("[DB_YOL]\r\nVeri Tabani Yol=/db\r\nVeri Tabani Kullanici=KALVORA\r\n")
+                             << "KALVORA";
+        QTest::newRow("blank") << QByteArray("[DB_YOL]\r\nVeri Tabani Kullanici= \r\n") << "SYSDBA";
+    }
+    void databaseUser()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        writeFile("Db_Ayar.ini", bytes);
+        QCOMPARE(settings::databaseUser(), expected);
+    }
+
     void readLoginEntries()
     {
         settings::LoginEntries e = settings::readLoginEntries();
