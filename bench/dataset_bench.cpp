@@ -4,7 +4,11 @@
 #include <QTemporaryDir>
 #include <QTime>
 
+#include <algorithm>
+#include <vector>
+
 #include "bench.h"
+#include "seed.h"
 #include "data/datamodules.h"
 #include "data/dataset.h"
 #include "data/fb.h"
@@ -13,37 +17,11 @@
 
 namespace {
 
-// A data database with `trips` generated trips, made once per size and reused.
-struct SeededDatabase
-{
-    QTemporaryDir dir;
-    QString file;
-    explicit SeededDatabase(qint64 trips)
-    {
-        file = dir.filePath(QStringLiteral("DATA.FDB"));
-        setup::createDataDatabase(file, {});
-        fb::Connection c;
-        c.open(file);
-        setup::TripGenerator gen;
-        setup::storeTrips(&c, gen, trips);
-        c.close();
-    }
-};
-
-SeededDatabase &seeded(qint64 trips)
-{
-    static std::map<qint64, std::unique_ptr<SeededDatabase>> dbs;
-    auto &slot = dbs[trips];
-    if (!slot)
-        slot = std::make_unique<SeededDatabase>(trips);
-    return *slot;
-}
-
 void listing()
 {
-    SeededDatabase &db = seeded(200000);
+    const QString file = bench::databaseWithTrips(200000);
     fb::Connection c;
-    c.open(db.file);
+    c.open(file);
     fb::Transaction t(&c);
     const QString sql = QStringLiteral("select\n sefer.* from sefer");
     const double dataset = bench::medianSeconds(3, [&] {
@@ -65,32 +43,39 @@ void listing()
     c.close();
 }
 
-double saveOneTrip(const QString &file)
-{
-    TFrm_DataModule m;
-    m.IBDatabase->open(file);
-    Dataset *ds = m.Tbl_Sefer;
-    const double s = bench::medianSeconds(5, [&] {
-        if (ds->isOpen())
-            ds->close();
-        ds->open();
-        ds->insert();
-        ds->setValue(QStringLiteral("TARIH"), QDate::currentDate());
-        ds->setValue(QStringLiteral("SAAT"), QTime::currentTime());
-        ds->post();
-        m.Tr_Edit->commitRetaining();
-        ds->fullReread();
-    });
-    m.IBDatabase->close();
-    return s;
-}
-
+// Open, insert, post, commit retaining and full re-read of the trip dataset: the cost of saving
+// one trip. The two sizes are measured in turns so that both meet the same disk (a commit
+// waits for it whatever the table holds); medians of each.
 void saveAtScale()
 {
-    const double small = saveOneTrip(seeded(1000).file);
-    const double large = saveOneTrip(seeded(1000000).file);
-    bench::report("dataset.save_one_trip 1M / 1k trips", large / small, 2);
-    bench::info("dataset.save_one_trip at 1M trips", large * 1000, " ms");
+    TFrm_DataModule small, large;
+    small.IBDatabase->open(bench::databaseWithTrips(1000));
+    large.IBDatabase->open(bench::databaseWithTrips(1000000));
+    std::vector<double> times[2];
+    TFrm_DataModule *modules[2] = {&small, &large};
+    for (int round = 0; round < 15; ++round) {
+        for (int i = 0; i < 2; ++i) {
+            Dataset *ds = modules[i]->Tbl_Sefer;
+            times[i].push_back(bench::medianSeconds(1, [&] {
+                if (ds->isOpen())
+                    ds->close();
+                ds->open();
+                ds->insert();
+                ds->setValue(QStringLiteral("TARIH"), QDate::currentDate());
+                ds->setValue(QStringLiteral("SAAT"), QTime::currentTime());
+                ds->post();
+                modules[i]->Tr_Edit->commitRetaining();
+                ds->fullReread();
+            }));
+        }
+    }
+    small.IBDatabase->close();
+    large.IBDatabase->close();
+    for (auto &t : times)
+        std::sort(t.begin(), t.end());
+    const double s1k = times[0][times[0].size() / 2], s1m = times[1][times[1].size() / 2];
+    bench::report("dataset.save_one_trip 1M / 1k trips", s1m / s1k, 2);
+    bench::info("dataset.save_one_trip at 1M trips", s1m * 1000, " ms");
 }
 
 void insertPost()
@@ -151,9 +136,9 @@ void insertPost()
 
 void memory()
 {
-    SeededDatabase &db = seeded(200000);
+    const QString file = bench::databaseWithTrips(200000);
     fb::Connection c;
-    c.open(db.file);
+    c.open(file);
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Sefer"));
     ds.setTransaction(&t);

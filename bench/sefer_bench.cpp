@@ -3,47 +3,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
-#include <map>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "bench.h"
+#include "seed.h"
 #include "data/datamodules.h"
-#include "setup/setup.h"
-#include "setup/trips.h"
 #include "trips/sefer.h"
 
 namespace {
-
-struct TripDatabase
-{
-    QTemporaryDir dir;
-    QString file;
-    explicit TripDatabase(qint64 trips)
-    {
-        file = dir.filePath(QStringLiteral("DATA.FDB"));
-        setup::createDataDatabase(file, {});
-        fb::Connection c;
-        c.open(file);
-        setup::TripGenerator gen;
-        setup::storeTrips(&c, gen, trips);
-        c.close();
-    }
-};
-
-TripDatabase &withTrips(qint64 trips)
-{
-    static std::map<qint64, std::unique_ptr<TripDatabase>> dbs;
-    auto &slot = dbs[trips];
-    if (!slot)
-        slot = std::make_unique<TripDatabase>(trips);
-    return *slot;
-}
 
 // One new trip saved through the form, as the main window's "Sefer Giriş " starts it.
 void newTripSaved()
@@ -93,8 +64,8 @@ std::pair<double, double> newTripSeconds(const QString &smallFile, const QString
 
 void newTripAtScale()
 {
-    const QString smallFile = withTrips(1000).file;
-    const QString largeFile = withTrips(1000000).file;
+    const QString smallFile = bench::databaseWithTrips(1000);
+    const QString largeFile = bench::databaseWithTrips(1000000);
     const auto [small, large] = newTripSeconds(smallFile, largeFile);
     bench::report("sefer.new_trip_save 1M / 1k trips", large / small, 2);
     bench::info("sefer.new_trip_save at 1M trips", large * 1000, " ms");
