@@ -48,6 +48,13 @@ int main(int argc, char **argv)
     // Window figures need a QApplication; offscreen unless the caller chose a platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform warns about every window it cannot size by hint; the figures are
+    // what this executable prints.
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &msg) {
+        if (!msg.contains(QLatin1String("propagateSizeHints")))
+            previous(type, context, msg);
+    });
     QApplication app(argc, argv);
     for (const auto &f : bench::figures()) {
         bool wanted = argc < 2;

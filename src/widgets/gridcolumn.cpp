@@ -23,10 +23,10 @@ int neededDecimals(double v)
 
 } // namespace
 
-GridColumn::GridColumn(const ColumnSpec &spec, int index, QObject *parent)
-    : QObject(parent), m_spec(spec), m_index(index), m_def(spec.numberDefinition)
+GridColumn::GridColumn(const ColumnSpec &config, int index, QObject *parent)
+    : QObject(parent), m_spec(config), m_index(index), m_def(config.numberDefinition)
 {
-    setObjectName(spec.name);
+    setObjectName(config.name);
     if (m_def)
         connect(m_def, &NumberDefinition::changed, this, &GridColumn::formatChanged);
 }

@@ -76,7 +76,7 @@ class GridColumn : public QObject
 {
     Q_OBJECT
 public:
-    GridColumn(const ColumnSpec &spec, int index, QObject *parent);
+    GridColumn(const ColumnSpec &config, int index, QObject *parent);
 
     int index() const { return m_index; } // the column's number in the grid's model
     QString name() const { return objectName(); }

@@ -208,8 +208,8 @@ void GridView::setColumns(const QList<ColumnSpec> &columns)
     qDeleteAll(m_columns);
     m_columns.clear();
     int next[3] = {0, 0, 0};
-    for (const ColumnSpec &spec : columns) {
-        ColumnSpec s = spec;
+    for (const ColumnSpec &config : columns) {
+        ColumnSpec s = config;
         int &n = next[bandIndex(s.band)];
         if (s.position < 0)
             s.position = n;
