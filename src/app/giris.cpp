@@ -155,7 +155,13 @@ void TFrm_Giris::cxButton1Click()
     openwindow::mainWindow() = Frm_Ana_Form.data();
     Frm_Ana_Form->show();
 
-    storeEntries();
+    // The main window is up: a settings file that cannot be written is told, not allowed to
+    // leave the login window open over it.
+    try {
+        storeEntries();
+    } catch (const std::exception &e) {
+        messages::errorBox(this, QString::fromUtf8(e.what()));
+    }
     accept();
 }
 

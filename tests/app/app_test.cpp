@@ -347,6 +347,22 @@ private slots:
         QVERIFY(Frm_Ana_Form);
     }
 
+    void unwritableLoginEntriesDoNotHoldTheLoginOpen()
+    {
+        // A folder where the file should be: the entries cannot be written.
+        QFile::remove(acilisPath());
+        QVERIFY(QDir().mkpath(acilisPath()));
+        TFrm_Giris *w = showLogin();
+        fill(TempInstallation::companyCode, TempInstallation::userName, TempInstallation::password, true);
+        auto box = testsupport::answerNextMessageBox(QMessageBox::Ok);
+        child<QPushButton>("cxButton1")->click();
+        QVERIFY(box->shown);
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QVERIFY(Frm_Ana_Form);
+        QVERIFY(!w->isVisible());
+        QVERIFY(QDir(acilisPath()).removeRecursively());
+    }
+
     void companyDatabaseMissing()
     {
         QVERIFY(QFile::remove(settings::settingsPath(QStringLiteral("Db_Ayar.ini"))));
