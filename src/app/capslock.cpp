@@ -29,10 +29,10 @@ struct Display
 
 bool lockOn(::Display *d)
 {
-    unsigned state = 0;
-    if (XkbGetIndicatorState(d, XkbUseCoreKbd, &state) != Success)
+    XkbStateRec state;
+    if (XkbGetState(d, XkbUseCoreKbd, &state) != Success)
         return false;
-    return state & 1u; // the first indicator is Caps Lock
+    return state.locked_mods & LockMask;
 }
 
 } // namespace

@@ -49,7 +49,8 @@ TFrm_Giris::TFrm_Giris(QWidget *parent)
     connect(ui->cxButton2, &QPushButton::clicked, this, guarded(this, [this] { cxButton2Click(); }));
     for (QObject *o : {static_cast<QObject *>(ui->cxComboBox1), static_cast<QObject *>(ui->cxComboBox1->lineEdit()),
                        static_cast<QObject *>(ui->cxTextEdit1), static_cast<QObject *>(ui->cxTextEdit2),
-                       static_cast<QObject *>(ui->cxButton1), static_cast<QObject *>(ui->Label23),
+                       static_cast<QObject *>(ui->cxButton1), static_cast<QObject *>(ui->cxButton2),
+                       static_cast<QObject *>(ui->Label23),
                        static_cast<QObject *>(ui->Label25)})
         o->installEventFilter(this);
 
@@ -257,8 +258,9 @@ bool TFrm_Giris::eventFilter(QObject *watched, QEvent *event)
             ui->cxButton1->click();
             return true;
         }
-    } else if (watched == ui->cxButton1 && enter) {
-        ui->cxButton1->click();
+    } else if ((watched == ui->cxButton1 || watched == ui->cxButton2) && enter) {
+        // A focused button is pressed by Enter, as a button is by default.
+        static_cast<QPushButton *>(watched)->click();
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -23,6 +23,7 @@ public:
         int fixedOffset; // -1 for variable-size (text) fields
         int fixedSize;
         int varIndex;
+        double factor;   // 10^scale, for scaled integers
     };
 
     explicit RowStore(const std::vector<Slot> &fieldSlots) : m_slots(fieldSlots)
@@ -38,7 +39,8 @@ public:
         std::vector<Slot> fieldSlots;
         int offset = 0, var = 0;
         for (int i = 0; i < int(st.fields().size()); ++i) {
-            Slot s{st.rawType(i), st.fields()[size_t(i)].scale, -1, 0, -1};
+            const int scale = st.fields()[size_t(i)].scale;
+            Slot s{st.rawType(i), scale, -1, 0, -1, std::pow(10.0, scale)};
             switch (s.rawType) {
             case SQL_SHORT: s.fixedSize = 2; break;
             case SQL_LONG: case SQL_FLOAT: case SQL_TYPE_DATE: case SQL_TYPE_TIME: s.fixedSize = 4; break;
@@ -99,7 +101,7 @@ public:
                 continue;
             }
             char *p = m_scratch.data() + m_nullBytes + std::max(0, s.fixedOffset);
-            const double scaleFactor = std::pow(10.0, s.scale);
+            const double scaleFactor = s.factor;
             switch (s.rawType) {
             case SQL_SHORT: { const short x = short(s.scale ? std::llround(v.toDouble() * scaleFactor) : v.toLongLong()); std::memcpy(p, &x, 2); break; }
             case SQL_LONG: { const int x = int(s.scale ? std::llround(v.toDouble() * scaleFactor) : v.toLongLong()); std::memcpy(p, &x, 4); break; }
@@ -154,7 +156,7 @@ public:
             }
         }
         const char *p = row + m_nullBytes + s.fixedOffset;
-        const double div = std::pow(10.0, s.scale);
+        const double div = s.factor;
         switch (s.rawType) {
         case SQL_SHORT: { short x; std::memcpy(&x, p, 2); return s.scale ? QVariant(x / div) : QVariant(qlonglong(x)); }
         case SQL_LONG: { int x; std::memcpy(&x, p, 4); return s.scale ? QVariant(x / div) : QVariant(qlonglong(x)); }
@@ -289,12 +291,17 @@ void Dataset::setTransaction(fb::Transaction *t)
 
 void Dataset::setSelectSql(const QString &sql)
 {
+    // A new statement means new rows: the old cursor and buffer go with the old text.
+    close();
     m_selectSql = sql;
     m_params.clear();
     m_select.reset();
     static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression where(QStringLiteral("\\bwhere\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
     m_orderedSelect = orderBy.match(sql).hasMatch();
+    m_filteredSelect = where.match(sql).hasMatch();
 }
 
 void Dataset::setParam(const QString &name, const QVariant &value)
@@ -394,12 +401,10 @@ int Dataset::fetchRows(int max, std::vector<quint64> &out)
             m_skipKeys.clear();
             break;
         }
-        if (!m_skipKeys.isEmpty() && m_keyIndex >= 0 && !m_select->isNull(m_keyIndex)) {
-            const qint64 k = m_select->value(m_keyIndex).toLongLong();
-            if (m_skipKeys.remove(k))
-                continue;
-        }
-        out.push_back(m_store->encode(*m_select));
+        const quint64 ref = m_store->encode(*m_select);
+        if (!m_skipKeys.isEmpty() && m_keyIndex >= 0 && m_skipKeys.remove(m_store->integerAt(ref, m_keyIndex)))
+            continue; // its bytes stay in the chunk unused; this happens once per own insert
+        out.push_back(ref);
         ++n;
     }
     return n;
@@ -585,6 +590,7 @@ void Dataset::insert()
         values[size_t(m_keyIndex)] = gen.value(0);
     }
     const int row = rowCount() == 0 ? 0 : m_current + 1;
+    m_rowBeforeInsert = m_current;
     emit rowsAboutToBeInserted(row, row);
     m_store->rows.insert(m_store->rows.begin() + row, m_store->encode(values));
     emit rowsInserted(row, row);
@@ -662,9 +668,8 @@ void Dataset::cancel()
         emit rowAboutToBeRemoved(row);
         m_store->rows.erase(m_store->rows.begin() + row);
         emit rowRemoved(row);
-        m_current = std::min(row, rowCount() - 1);
-        if (m_current < 0 && rowCount() > 0)
-            m_current = 0;
+        // Back to the row that was current before the insert.
+        m_current = std::clamp(m_rowBeforeInsert, rowCount() > 0 ? 0 : -1, rowCount() - 1);
         emit currentChanged();
         return;
     }
@@ -732,13 +737,16 @@ void Dataset::refreshCurrent()
     emit currentChanged();
 }
 
-// Looks for the row with this key: first among fetched rows; then, for an unordered select
-// with a refresh statement, brings that one row by key (its place in an unordered result is
-// free, and the open cursor skips it later); otherwise fetches on until it appears.
+// Looks for the row with this key: first among fetched rows; then, for a select of the whole
+// table in no order, brings that one row by key with the refresh statement (its place in an
+// unordered result is free, and the open cursor skips it later); otherwise fetches on until it
+// appears.
 bool Dataset::findKey(const QVariant &key)
 {
     if (key.isNull() || m_keyIndex < 0)
         return false;
+    if (isEditing())
+        post();
     const qint64 k = key.toLongLong();
     for (int r = 0; r < rowCount(); ++r) {
         if (keyOfRow(r) == k) {
@@ -748,7 +756,8 @@ bool Dataset::findKey(const QVariant &key)
     }
     if (m_cursorEof)
         return false;
-    if (!m_orderedSelect && !m_refreshSql.isEmpty()) {
+    // Only where the select takes every row in no particular order may a row be brought by key.
+    if (!m_orderedSelect && !m_filteredSelect && !m_refreshSql.isEmpty()) {
         fb::Statement &ref = statement(m_refresh, m_refreshSql, "refresh");
         for (const QString &n : ref.parameterNames())
             ref.setParameter(n, key);

@@ -127,10 +127,12 @@ private:
     int m_keyIndex = -1;
     bool m_cursorEof = true;
     bool m_orderedSelect = false;
+    bool m_filteredSelect = false;
     int m_initialFetch = 200;
 
     DataState m_state = DataState::Inactive;
     int m_current = -1;
+    int m_rowBeforeInsert = -1;
     std::vector<QVariant> m_buffer; // the current row while editing or inserting
     bool m_modified = false;
     QVariant m_oldKey;

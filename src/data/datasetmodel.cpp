@@ -69,7 +69,8 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         return true;
     } catch (const std::exception &e) {
         const auto *fe = dynamic_cast<const fb::Error *>(&e);
-        reportError(fe ? fe->message() : QString::fromLocal8Bit(e.what()));
+        reportError(QStringLiteral("Değiştirilmiş veriyi kaydederken bir hata oluştu.\n")
+                    + (fe ? fe->message() : QString::fromLocal8Bit(e.what())));
         return false;
     }
 }
@@ -100,7 +101,8 @@ void DatasetModel::fetchMore(const QModelIndex &parent)
         return;
     try {
         m_dataset->fetchMore(10000);
-    } catch (const fb::Error &e) {
-        reportError(e.message());
+    } catch (const std::exception &e) {
+        const auto *fe = dynamic_cast<const fb::Error *>(&e);
+        reportError(fe ? fe->message() : QString::fromLocal8Bit(e.what()));
     }
 }

@@ -169,20 +169,29 @@ namespace {
 
 std::vector<unsigned char> makeDpb(const Credentials &c)
 {
+    // Encoded first: a name the connection character set cannot carry fails before anything
+    // is built.
+    const QByteArray user = c.user ? text::encode(*c.user) : QByteArray();
+    const QByteArray password = c.password ? text::encode(*c.password) : QByteArray();
     Status st;
     IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     st.check();
-    if (c.user)
-        dpb->insertString(&st, isc_dpb_user_name, text::encode(*c.user).constData());
-    if (c.password)
-        dpb->insertString(&st, isc_dpb_password, text::encode(*c.password).constData());
+    std::unique_ptr<IXpbBuilder, void (*)(IXpbBuilder *)> guard(dpb, [](IXpbBuilder *b) { b->dispose(); });
+    if (c.user) {
+        dpb->insertString(&st, isc_dpb_user_name, user.constData());
+        st.check();
+    }
+    if (c.password) {
+        dpb->insertString(&st, isc_dpb_password, password.constData());
+        st.check();
+    }
     dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1254");
+    st.check();
     dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
     st.check();
     const unsigned char *b = dpb->getBuffer(&st);
-    std::vector<unsigned char> out(b, b + dpb->getBufferLength(&st));
-    dpb->dispose();
-    return out;
+    st.check();
+    return std::vector<unsigned char>(b, b + dpb->getBufferLength(&st));
 }
 
 } // namespace
@@ -232,29 +241,17 @@ void Connection::close()
     if (!m_attachment)
         return;
     emit aboutToClose();
-    // Work a window posted and left neither committed nor rolled back is stored.
-    std::optional<Error> firstError;
+    // Work a window posted and left neither committed nor rolled back is stored. A commit that
+    // fails leaves the connection open with that work still pending, and says why.
     for (const QPointer<Transaction> &t : std::as_const(m_transactions)) {
-        if (t && t->isActive()) {
-            try {
-                t->commit();
-            } catch (const Error &e) {
-                if (!firstError)
-                    firstError = e;
-                try {
-                    t->rollback();
-                } catch (const Error &) {
-                }
-            }
-        }
+        if (t && t->isActive())
+            t->commit();
     }
     Status st;
     m_attachment->detach(&st);
     if (st.failed())
         m_attachment->release();
     m_attachment = nullptr;
-    if (firstError)
-        throw *firstError;
 }
 
 void Connection::registerTransaction(Transaction *t)
@@ -512,10 +509,20 @@ Statement::Statement(Connection *connection, const QString &sql, Parameters p,
                      Transaction *prepareIn)
     : m_connection(connection), m_sql(sql)
 {
-    prepare(p, prepareIn);
+    try {
+        prepare(p, prepareIn);
+    } catch (...) {
+        releaseAll();
+        throw;
+    }
 }
 
 Statement::~Statement()
+{
+    releaseAll();
+}
+
+void Statement::releaseAll()
 {
     closeCursor();
     if (m_inMeta)
@@ -528,6 +535,8 @@ Statement::~Statement()
         if (st.failed())
             m_statement->release();
     }
+    m_inMeta = m_outMeta = nullptr;
+    m_statement = nullptr;
 }
 
 bool Statement::hasParameter(const QString &name) const
@@ -657,9 +666,9 @@ void Statement::buildInputMessage()
         }
     }
     IMessageMetadata *meta = b->getMetadata(&st);
-    st.check();
     b->release();
     described->release();
+    st.check();
     if (m_inMeta)
         m_inMeta->release();
     m_inMeta = meta;
@@ -804,10 +813,17 @@ void Statement::fillInputMessage(Transaction *t)
             ISC_QUAD id{};
             IBlob *blob = m_connection->attachment()->createBlob(&st, t->handle(), &id, 0, nullptr);
             st.check();
-            for (qsizetype off = 0; off < b.size(); off += 32000) {
+            for (qsizetype off = 0; off < b.size() && !st.failed(); off += 32000) {
                 const unsigned len = unsigned(std::min<qsizetype>(32000, b.size() - off));
                 blob->putSegment(&st, len, b.constData() + off);
-                st.check();
+            }
+            if (st.failed()) {
+                Error e = st.toError();
+                Status st2;
+                blob->cancel(&st2);
+                if (st2.failed())
+                    blob->release();
+                throw e;
             }
             blob->close(&st);
             st.check();
@@ -822,6 +838,7 @@ void Statement::fillInputMessage(Transaction *t)
 
 quint64 Statement::execute(Transaction *t)
 {
+    m_cursorTransaction = t; // blobs of a singleton result are read in it
     fillInputMessage(t);
     Status st;
     m_statement->execute(&st, t->handle(), m_inMeta, m_inBuffer.data(),
@@ -860,6 +877,7 @@ void Statement::closeCursor()
 {
     if (!m_cursor)
         return;
+    m_cursorTransaction = nullptr;
     Status st;
     m_cursor->close(&st);
     if (st.failed())
@@ -904,13 +922,21 @@ QByteArray Statement::readBlob(const unsigned char *idBytes) const
         const int r = blob->getSegment(&st, sizeof buf, buf, &len);
         if (r == IStatus::RESULT_NO_DATA)
             break;
-        st.check();
+        if (st.failed()) {
+            Error e = st.toError();
+            Status st2;
+            blob->close(&st2);
+            if (st2.failed())
+                blob->release();
+            throw e;
+        }
         out.append(buf, len);
         if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT)
             break;
     }
-    blob->close(&st);
-    if (st.failed())
+    Status st2;
+    blob->close(&st2);
+    if (st2.failed())
         blob->release();
     return out;
 }

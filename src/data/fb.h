@@ -188,6 +188,7 @@ public:
 
 private:
     void prepare(Parameters p, Transaction *t);
+    void releaseAll();
     void buildInputMessage();
     void fillInputMessage(Transaction *t);
     QByteArray readBlob(const unsigned char *id) const;
@@ -200,7 +201,7 @@ private:
     Firebird::IMessageMetadata *m_inMeta = nullptr;
     Firebird::IMessageMetadata *m_outMeta = nullptr;
     Firebird::IResultSet *m_cursor = nullptr;
-    Transaction *m_cursorTransaction = nullptr;
+    QPointer<Transaction> m_cursorTransaction;
     std::vector<unsigned char> m_inBuffer;
     std::vector<unsigned char> m_outBuffer;
     std::vector<FieldInfo> m_fields;

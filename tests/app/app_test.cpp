@@ -425,6 +425,18 @@ private slots:
         }
     }
 
+    void enterOnFocusedCancelCancels()
+    {
+        TFrm_Giris *w = showLogin();
+        fill(TempInstallation::companyCode, TempInstallation::userName, TempInstallation::password, false);
+        QApplication::setActiveWindow(w);
+        auto *cancel = child<QPushButton>("cxButton2");
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key_Return);
+        QVERIFY(!Frm_Ana_Form);
+        QVERIFY(!w->isVisible());
+    }
+
     void loginWindowLayout()
     {
         TFrm_Giris *w = showLogin();

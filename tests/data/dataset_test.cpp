@@ -52,6 +52,8 @@ private slots:
     void companyAndUserKeysShareOneSequence();
     void firstSettingsRowIsTheOneRead();
     void missingDatabaseGivesServerText();
+    void movingWhileEditingPostsFirst();
+    void rereadOfFilteredSelectKeepsItsCondition();
 };
 
 void DatasetTest::operationsAndStates()
@@ -443,6 +445,70 @@ void DatasetTest::missingDatabaseGivesServerText()
         QVERIFY2(e.message().contains(QStringLiteral("FIRMA.FDB")), qPrintable(e.message()));
     }
     QVERIFY(!c.isOpen());
+}
+
+// Moving to another row, by position or by key, posts the row being edited to that row; a
+// cancelled insert returns to the row that was current; a new select replaces the old rows.
+void DatasetTest::movingWhileEditingPostsFirst()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 300) do begin "
+        "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end"));
+    c.executeImmediate(QStringLiteral("set generator gen_cinsi_id to 300"));
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.setInitialFetch(10);
+    ds.open();
+    ds.setCurrentRow(3);
+    const int edited = ds.value(QStringLiteral("ID")).toInt();
+    ds.setValue(QStringLiteral("CINSI"), QStringLiteral("değişti"));
+    QVERIFY(ds.locate(QStringLiteral("ID"), 250)); // not fetched yet
+    QCOMPARE(ds.state(), DataState::Browse);
+    QCOMPARE(ds.value(QStringLiteral("ID")).toInt(), 250);
+    QCOMPARE(ds.value(QStringLiteral("CINSI")).toString(), QStringLiteral("v250"));
+    QVERIFY(ds.locate(QStringLiteral("ID"), edited));
+    QCOMPARE(ds.value(QStringLiteral("CINSI")).toString(), QStringLiteral("değişti"));
+
+    const int before = ds.currentRow();
+    ds.insert();
+    ds.cancel();
+    QCOMPARE(ds.currentRow(), before);
+    QCOMPARE(ds.value(QStringLiteral("ID")).toInt(), edited);
+
+    ds.setSelectSql(QStringLiteral("select * from cinsi where id <= 5"));
+    QVERIFY(!ds.isOpen());
+    ds.open();
+    ds.fetchAll();
+    QCOMPARE(ds.rowCount(), 5);
+}
+
+// A full re-read runs the select again: a row outside its condition does not come back by key.
+void DatasetTest::rereadOfFilteredSelectKeepsItsCondition()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 300) do begin "
+        "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end"));
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.setSelectSql(QStringLiteral("select * from cinsi where cinsi starting with 'v'"));
+    ds.setInitialFetch(10);
+    ds.open();
+    ds.setCurrentRow(5);
+    const int key = ds.value(QStringLiteral("ID")).toInt();
+    ds.setValue(QStringLiteral("CINSI"), QStringLiteral("dışarıda"));
+    ds.post();
+    ds.fullReread();
+    ds.fetchAll();
+    QCOMPARE(ds.rowCount(), 299);
+    QVERIFY(!ds.locate(QStringLiteral("ID"), key));
 }
 
 QTEST_GUILESS_MAIN(DatasetTest)
