@@ -123,8 +123,9 @@ QVariant ValueLineEdit::parsedText(bool *ok) const
     const QString t = text();
     *ok = true;
     // Text left as it was shown keeps the value as it is (a time's seconds, a number's
-    // decimals beyond the format).
-    if (t == textFor(m_value))
+    // decimals beyond the format). The text shown is compared, not the current mode's: on
+    // leaving, a number still shows its edit text while the mode is already the display one.
+    if (t == m_shownText || t == textFor(m_value))
         return m_value;
     if (isEmptyText(t))
         return QVariant();
@@ -162,6 +163,7 @@ void ValueLineEdit::refreshText()
     const QString t = textFor(m_value);
     if (t != text())
         setText(t);
+    m_shownText = text();
 }
 
 bool ValueLineEdit::commit()

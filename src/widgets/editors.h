@@ -91,6 +91,9 @@ private:
     void beginEdit();
 
     QVariant m_value;
+    // The text as the editor itself last showed m_value: a number in the edit format while
+    // focused, in the display format otherwise.
+    QString m_shownText;
     bool m_typing = false;
     bool m_reportsErrors = true;
     bool m_committing = false;

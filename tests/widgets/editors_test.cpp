@@ -391,6 +391,39 @@ private slots:
         delete e;
     }
 
+    // Passing through a number without typing keeps the stored value, however few decimals
+    // the definition shows.
+    void numberPassedThroughKeepsValue_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shownFocused");
+        QTest::newRow("0 decimals, rounds up") << 0 << 12.5 << "13";
+        QTest::newRow("0 decimals, thousands") << 0 << 1234.4 << "1.234";
+        QTest::newRow("2 decimals") << 2 << 1234.567 << "1.234,57 ";
+    }
+
+    void numberPassedThroughKeepsValue()
+    {
+        QFETCH(int, decimals);
+        QFETCH(double, stored);
+        QFETCH(QString, shownFocused);
+        NumberDefinition def(QStringLiteral("miktar_ondalik_format"), 0);
+        formats::applyQuantityFormat(def, decimals);
+        auto *e = new NumberEdit(m_host.get());
+        e->setDefinition(&def);
+        e->setValue(stored);
+        QSignalSpy changed(e, &ValueLineEdit::valueChanged);
+        showInHost(e);
+        QCOMPARE(e->text(), shownFocused);
+        expectMessage(QString(), [&] { m_other->setFocus(); });
+        QTRY_VERIFY(!e->hasFocus());
+        QCOMPARE(e->value(), QVariant(stored));
+        QCOMPARE(e->committedValue(), QVariant(stored));
+        QCOMPARE(changed.count(), 0);
+        delete e;
+    }
+
     void emptyValuesShow()
     {
         auto *money = make(Kind::Money, m_host.get());
