@@ -203,8 +203,12 @@ void TFrm_Sefer::done(int r)
         m_closed = true;
         runGuarded(this, [this] { FormClose(); });
         // The row is saved or cancelled: text still in an editor, taken when the editor loses
-        // the focus as the form goes, must not reach it any more.
+        // the focus as the form goes, must not reach it any more, nor be refused with a box
+        // after the cancel, nor post the row through the tonnage handler.
         qDeleteAll(findChildren<FieldLink *>());
+        for (ValueLineEdit *editor : findChildren<ValueLineEdit *>())
+            editor->setReportsErrors(false);
+        disconnect(ui->cxDBCurrencyEdit5, &ValueLineEdit::valueChanged, this, nullptr);
     }
     QDialog::done(r);
 }

@@ -13,6 +13,7 @@
 
 #include "data/datamodules.h"
 #include "data/datasetmodel.h"
+#include "data/formats.h"
 #include "definitions/lookups.h"
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
@@ -318,6 +319,73 @@ private slots:
         QCOMPARE(query(QStringLiteral("select tarih from sefer where id = 41")).toDate(), date);
         QCOMPARE(sefer()->state(), DataState::Browse);
         QCOMPARE(sefer()->value(QStringLiteral("TARIH")).toDate(), date);
+    }
+
+    // The tonnage shows rounded to the quantity format; tabbing through it stores nothing new.
+    void tonnagePassedThroughKeepsPrecision()
+    {
+        NumberDefinition *quantity = Frm_DataModule->miktar_ondalik_format;
+        const int decimals = quantity->decimalPlaces();
+        const QString display = quantity->displayFormat(), edit = quantity->editFormat();
+        formats::applyQuantityFormat(*quantity, 0);
+        seedTrip(61);
+        m_check->executeImmediate(QStringLiteral("update sefer set tonaj = 12.5 where id = 61"));
+        m_check->executeImmediate(QStringLiteral("update sefer set serino = 'S' where id = 61"));
+        sefer()->fullReread();
+        QVERIFY(sefer()->locate(QStringLiteral("ID"), 61));
+        sefer()->edit();
+        QString shown;
+        QVERIFY(driveSefer(openSefer, [&](TFrm_Sefer *f) {
+            auto *tonaj = child<QLineEdit>(f, "cxDBCurrencyEdit5");
+            tonaj->setFocus();
+            QTRY_VERIFY(tonaj->hasFocus());
+            shown = tonaj->text();
+            QTest::keyClick(tonaj, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), child(f, "cxDBLookupComboBox7"));
+            child<QPushButton>(f, "btn_kaydet")->click();
+        }));
+        quantity->setDecimalPlaces(decimals);
+        quantity->setDisplayFormat(display);
+        quantity->setEditFormat(edit);
+        QCOMPARE(shown, QStringLiteral("13"));
+        QCOMPARE(query(QStringLiteral("select tonaj from sefer where id = 61")).toDouble(), 12.5);
+        // The database's rule saw no update of the tonnage either.
+        QCOMPARE(query(QStringLiteral("select serino from sefer where id = 61")).toString(), QStringLiteral("S"));
+        QCOMPARE(sefer()->value(QStringLiteral("TONAJ")).toDouble(), 12.5);
+    }
+
+    // Text that does not convert, left in an editor when "İptal" is pressed, goes with the
+    // form: no box about it afterwards, and the trip stays as stored.
+    void cancelDropsInvalidInput_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("date") << "cxDBDateEdit1" << "32132024";
+        QTest::newRow("time") << "cxDBTimeEdit1" << "2360";
+        QTest::newRow("tonnage") << "cxDBCurrencyEdit5" << "1,2,3";
+    }
+
+    void cancelDropsInvalidInput()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, typed);
+        seedTrip(71);
+        sefer()->edit();
+        std::shared_ptr<testsupport::MessageBoxRecord> box;
+        QVERIFY(driveSefer(openSefer, [&](TFrm_Sefer *f) {
+            auto *e = child<ValueLineEdit>(f, editor.toLatin1().constData());
+            typeInto(e, typed);
+            QVERIFY(!e->isInputValid());
+            box = answerNextMessageBox(QMessageBox::Ok, 300);
+            child<QPushButton>(f, "cxButton2")->click();
+        }));
+        QTest::qWait(400);
+        QVERIFY2(!box->shown, qPrintable(box->text));
+        QVERIFY(Frm_Sefer.isNull());
+        QCOMPARE(count(QStringLiteral("select count(*) from sefer where id = 71 and tarih = '2024-03-04' and "
+                                      "saat = '10:20:30' and tonaj = 5 and serino is null")),
+                 1);
+        QCOMPARE(sefer()->state(), DataState::Browse);
     }
 
     // Enter and Tab walk the editors in the form's order, from PRIM back to TARIH; no button
