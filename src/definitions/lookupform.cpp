@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableView>
 
 #include "data/datamodules.h"
@@ -204,14 +206,51 @@ void LookupForm::cxButton1Click()
         m_dataset->post();
     Frm_DataModule->Tr_Tanim->commitRetaining();
     m_dataset->fullReread();
+    m_closed = true;
     close();
 }
 
 void LookupForm::cxButton2Click()
 {
+    cancelWork();
+    m_closed = true;
+    close();
+}
+
+void LookupForm::cancelWork()
+{
+    // A value still in a cell editor goes into the row first, so that the cancel drops it too.
+    if (QWidget *focused = QApplication::focusWidget(); focused && ui->cxGrid1->isAncestorOf(focused))
+        focused->clearFocus();
     if (m_dataset->isEditing())
         m_dataset->cancel();
     Frm_DataModule->Tr_Tanim->rollbackRetaining();
     m_dataset->fullReread();
-    close();
+}
+
+// Closed other than by its buttons (the window manager, the program), the window cancels like
+// "İptal", so that no posted change outlives it uncommitted in the shared transaction; should
+// the cancel fail, it stays open with the error shown.
+void LookupForm::closeEvent(QCloseEvent *e)
+{
+    if (!m_closed)
+        runGuarded(this, [this] {
+            cancelWork();
+            m_closed = true;
+        });
+    if (!m_closed) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+// Escape does not close the window.
+void LookupForm::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The design the eight lookup windows share: a one-column grid of one lookup table's values,
-// edited in place inside Tr_Tanim, and "Kaydet"/"İptal" that end that unit of work.
+// edited in place inside Tr_Tanim, and "Kaydet"/"İptal" that end that unit of work. The window
+// is left through them only: Escape does nothing, and a close from elsewhere cancels.
 
 #include <QDialog>
 #include <QString>
@@ -43,6 +44,8 @@ public:
 
 protected:
     LookupForm(const char *className, QWidget *parent);
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void FormCreate();
@@ -50,6 +53,7 @@ private:
     void cxButton4Click();
     void cxButton1Click();
     void cxButton2Click();
+    void cancelWork();
 
     void configureGrid();
     void focusValueCell(bool openEditor);
@@ -59,4 +63,5 @@ private:
     Dataset *m_dataset;
     DatasetModel *m_model = nullptr;
     bool m_syncing = false;
+    bool m_closed = false;
 };

@@ -1,6 +1,8 @@
 #include "definitions/tanimlar.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 
@@ -63,8 +65,9 @@ void TFrm_Tanimlar::showEvent(QShowEvent *event)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-// A list-only box keeps its last item for a value it does not list; an empty value must show
-// as an empty box.
+// A list-only box keeps its last item for a value it does not list; an empty or unlisted value
+// must show as an empty box. Only showing: the link must not take the empty text as the user's
+// choice and store it.
 void TFrm_Tanimlar::showEmptyWhenNoValue()
 {
     if (m_startingRow)
@@ -72,8 +75,10 @@ void TFrm_Tanimlar::showEmptyWhenNoValue()
     Dataset *tanimlar = Frm_DataModule->Tbl_Tanimlar;
     const int field = tanimlar->fieldIndex(QStringLiteral("MIKTAR_ONDALIK"));
     const QVariant v = field >= 0 && tanimlar->hasCurrent() ? tanimlar->value(field) : QVariant();
-    if (ui->cxDBComboBox2->findText(v.toString()) < 0)
+    if (ui->cxDBComboBox2->findText(v.toString()) < 0) {
+        const QSignalBlocker quiet(ui->cxDBComboBox2);
         ui->cxDBComboBox2->setCurrentIndex(-1);
+    }
 }
 
 void TFrm_Tanimlar::cxButton1Click()
@@ -86,15 +91,48 @@ void TFrm_Tanimlar::cxButton1Click()
     formats::applyMoneyFormat(*Frm_DataModule->para_ondalik_format, tanimlar->value(QStringLiteral("PARA_ONDALIK")));
     formats::applyQuantityFormat(*Frm_DataModule->miktar_ondalik_format,
                                  tanimlar->value(QStringLiteral("MIKTAR_ONDALIK")));
+    m_closed = true;
     close();
 }
 
 void TFrm_Tanimlar::cxButton2Click()
+{
+    cancelWork();
+    m_closed = true;
+    close();
+}
+
+void TFrm_Tanimlar::cancelWork()
 {
     Dataset *tanimlar = Frm_DataModule->Tbl_Tanimlar;
     if (tanimlar->isEditing())
         tanimlar->cancel();
     Frm_DataModule->Tr_Edit1->rollbackRetaining();
     tanimlar->fullReread();
-    close();
+}
+
+// Closed other than by its buttons, the window cancels like "İptal", so that no change
+// outlives it pending in Tr_Edit1; should the cancel fail, it stays open with the error shown.
+void TFrm_Tanimlar::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed)
+        runGuarded(this, [this] {
+            cancelWork();
+            m_closed = true;
+        });
+    if (!m_closed) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+// Escape does not close the window.
+void TFrm_Tanimlar::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The general settings window: the number of decimals of quantities, stored in the one row of
-// TANIMLAR and applied to both shared number definitions on saving.
+// TANIMLAR and applied to both shared number definitions on saving. Left through "Kaydet" or
+// "İptal" only: Escape does nothing, and a close from elsewhere cancels.
 
 #include <QDialog>
 #include <QPointer>
@@ -18,14 +19,18 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void cxButton1Click();
     void cxButton2Click();
+    void cancelWork();
     void showEmptyWhenNoValue();
 
     Ui::TFrm_Tanimlar *ui;
     bool m_startingRow = false;
+    bool m_closed = false;
 };
 
 extern QPointer<TFrm_Tanimlar> Frm_Tanimlar;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "data/datamodules.h"
+#include "data/formats.h"
 #include "definitions/lookups.h"
 #include "definitions/tanimlar.h"
 #include "support/messagebox.h"
@@ -247,6 +248,33 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from sefer where %1 = '%2'").arg(w.tripColumn, used)), 1);
     }
 
+    // Escape leaves the window open; a close that is not "Kaydet" or "İptal" cancels, so no
+    // added row is left posted for a later commit of the shared transaction to store.
+    void escapeKeepsOpenCloseCancels_data() { lookupData(); }
+    void escapeKeepsOpenCloseCancels()
+    {
+        QFETCH(int, window);
+        const Window &w = windows[window];
+        bool openAfterEscape = false;
+        QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
+            click(f, "cxButton3");
+            QCOMPARE(f->dataset()->rowCount(), 3);
+            QPointer<LookupForm> alive(f);
+            if (QWidget *focused = QApplication::focusWidget(); focused && focused->window() == f)
+                QTest::keyClick(focused, Qt::Key_Escape);
+            if (alive)
+                QTest::keyClick(f, Qt::Key_Escape);
+            openAfterEscape = alive && f->isVisible();
+            if (alive)
+                f->close();
+        }));
+        QVERIFY(openAfterEscape);
+        QVERIFY(datasetOf(w)->state() == DataState::Browse);
+        QCOMPARE(datasetOf(w)->rowCount(), 2);
+        Frm_DataModule->Tr_Tanim->commitRetaining();
+        QCOMPARE(rows(w), 2);
+    }
+
     void deleteFromEmptyTable()
     {
         m_check->executeImmediate(QStringLiteral("delete from cinsi"));
@@ -306,6 +334,75 @@ private slots:
         QCOMPARE(count(QStringLiteral("select miktar_ondalik from tanimlar")), 3);
         QVERIFY(count(QStringLiteral("select id from tanimlar")) > 0);
         QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimalPlaces(), 3);
+    }
+
+    // The same for the settings window: a changed value and a row started in an empty table
+    // both go with a close from elsewhere, and Escape closes nothing.
+    void settingsEscapeKeepsOpenCloseCancels_data()
+    {
+        QTest::addColumn<bool>("emptyTable");
+        QTest::newRow("stored row changed") << false;
+        QTest::newRow("row started") << true;
+    }
+
+    void settingsEscapeKeepsOpenCloseCancels()
+    {
+        QFETCH(bool, emptyTable);
+        Dataset *tanimlar = Frm_DataModule->Tbl_Tanimlar;
+        if (emptyTable) {
+            m_check->executeImmediate(QStringLiteral("delete from tanimlar"));
+            tanimlar->fullReread();
+        }
+        bool openAfterEscape = false;
+        QVERIFY(drive<TFrm_Tanimlar>(openTanimlar, [&](TFrm_Tanimlar *f) {
+            f->findChild<QComboBox *>(QStringLiteral("cxDBComboBox2"))->setCurrentIndex(4);
+            QVERIFY(tanimlar->isEditing());
+            QPointer<TFrm_Tanimlar> alive(f);
+            QTest::keyClick(f, Qt::Key_Escape);
+            openAfterEscape = alive && f->isVisible();
+            if (alive)
+                f->close();
+        }));
+        QVERIFY(openAfterEscape);
+        QVERIFY(Frm_Tanimlar.isNull());
+        QVERIFY(tanimlar->state() == DataState::Browse);
+        // What a later save elsewhere would do with anything left behind.
+        if (tanimlar->isEditing())
+            tanimlar->post();
+        Frm_DataModule->Tr_Edit1->commitRetaining();
+        QCOMPARE(count(QStringLiteral("select count(*) from tanimlar")), emptyTable ? 0 : 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from tanimlar where miktar_ondalik = 4")), 0);
+        QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimalPlaces(), 0);
+    }
+
+    // A stored number of decimals the list does not offer shows an empty box and stays as it
+    // is unless the user chooses another.
+    void settingsKeepUnlistedValue_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("5") << 5;
+        QTest::newRow("6") << 6;
+        QTest::newRow("-1") << -1;
+    }
+
+    void settingsKeepUnlistedValue()
+    {
+        QFETCH(int, stored);
+        m_check->executeImmediate(QStringLiteral("update tanimlar set miktar_ondalik = %1").arg(stored));
+        Frm_DataModule->Tbl_Tanimlar->fullReread();
+        formats::applyQuantityFormat(*Frm_DataModule->miktar_ondalik_format, 2);
+        const QString display = Frm_DataModule->miktar_ondalik_format->displayFormat();
+        QString shown = QStringLiteral("?");
+        QVERIFY(drive<TFrm_Tanimlar>(openTanimlar, [&](TFrm_Tanimlar *f) {
+            shown = f->findChild<QComboBox *>(QStringLiteral("cxDBComboBox2"))->currentText();
+            QVERIFY(Frm_DataModule->Tbl_Tanimlar->state() == DataState::Browse);
+            click(f, "cxButton1");
+        }));
+        QCOMPARE(shown, QString());
+        QCOMPARE(count(QStringLiteral("select count(*) from tanimlar where miktar_ondalik = %1").arg(stored)), 1);
+        QCOMPARE(Frm_DataModule->Tbl_Tanimlar->value(QStringLiteral("MIKTAR_ONDALIK")).toInt(), stored);
+        QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimalPlaces(), 2);
+        QCOMPARE(Frm_DataModule->miktar_ondalik_format->displayFormat(), display);
     }
 
     void renderWindows()
