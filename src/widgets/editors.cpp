@@ -212,7 +212,7 @@ void ValueLineEdit::addDropDownButton()
 void ValueLineEdit::keyPressEvent(QKeyEvent *e)
 {
     const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (e->key() == Qt::Key_Delete && plain) {
+    if (e->key() == Qt::Key_Delete && plain && m_deleteEmpties) {
         clearValue();
         e->accept();
         return;
@@ -343,6 +343,8 @@ bool TimeEdit::isEmptyText(const QString &text) const
 NumberEdit::NumberEdit(QWidget *parent) : ValueLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Amounts are edited digit by digit; a stray Delete must not wipe a stored tonnage.
+    setDeleteEmpties(false);
 }
 
 void NumberEdit::setDefinition(NumberDefinition *definition)

@@ -55,6 +55,10 @@ public:
     bool isInputValid() const;
     // In a grid cell the grid reports invalid input itself.
     void setReportsErrors(bool on) { m_reportsErrors = on; }
+    // Delete empties the whole value (dates, times, lists, masks); where it is off, Delete
+    // deletes a character as in any text box.
+    void setDeleteEmpties(bool on) { m_deleteEmpties = on; }
+    bool deleteEmpties() const { return m_deleteEmpties; }
     bool reportsErrors() const { return m_reportsErrors; }
     // Takes the typed text as the user's value; false (and the old value shown again) when it
     // does not convert.
@@ -96,6 +100,7 @@ private:
     QString m_shownText;
     bool m_typing = false;
     bool m_reportsErrors = true;
+    bool m_deleteEmpties = true;
     bool m_committing = false;
 };
 

@@ -274,15 +274,14 @@ private slots:
         expectMessage(QString(), [&] { m_other->setFocus(); });
     }
 
-    // Delete empties every editor as the user's change, whatever it held.
+    // Delete empties dates, times, lists and masks as the user's change, whatever they held.
     void deleteEmpties_data()
     {
         QTest::addColumn<QString>("editor");
         QTest::addColumn<QVariant>("value");
         QTest::newRow("date") << "date" << QVariant(QDate(2024, 5, 6));
         QTest::newRow("time") << "time" << QVariant(QTime(10, 11, 12));
-        QTest::newRow("number") << "number" << QVariant(12.0);
-        QTest::newRow("money") << "money" << QVariant(12.0);
+        QTest::newRow("year editor") << "year" << QVariant(2024.0);
         QTest::newRow("telephone, the whole value") << "mask" << QVariant(QStringLiteral("(212)555-1234"));
         QTest::newRow("lookup") << "lookup" << QVariant(QStringLiteral("34 ABC 12"));
         QTest::newRow("memo") << "memo" << QVariant(QStringLiteral("bir\niki"));
@@ -298,11 +297,12 @@ private slots:
             w = make(Kind::Date, m_host.get());
         else if (editor == QLatin1String("time"))
             w = make(Kind::Time, m_host.get());
-        else if (editor == QLatin1String("number"))
-            w = make(Kind::Number, m_host.get(), m_quantity.get());
-        else if (editor == QLatin1String("money"))
-            w = make(Kind::Money, m_host.get());
-        else if (editor == QLatin1String("mask"))
+        else if (editor == QLatin1String("year")) {
+            auto *n = new NumberEdit(m_host.get());
+            n->setPattern(QStringLiteral("0"));
+            n->setDeleteEmpties(true);
+            w = n;
+        } else if (editor == QLatin1String("mask"))
             w = make(Kind::Phone, m_host.get());
         else if (editor == QLatin1String("memo"))
             w = new MemoEdit(m_host.get());
@@ -328,6 +328,28 @@ private slots:
         m_other->setFocus();
         QTRY_VERIFY(!w->hasFocus());
         QVERIFY(p.read(w).isNull());
+    }
+
+    // In amounts Delete deletes a character, as in any text box; it never wipes the value.
+    void deleteEditsAmounts_data()
+    {
+        QTest::addColumn<bool>("money");
+        QTest::newRow("quantity") << false;
+        QTest::newRow("money") << true;
+    }
+    void deleteEditsAmounts()
+    {
+        QFETCH(bool, money);
+        QWidget *w = money ? make(Kind::Money, m_host.get()) : make(Kind::Number, m_host.get(), m_quantity.get());
+        auto *line = qobject_cast<QLineEdit *>(w);
+        const QMetaProperty p = w->metaObject()->userProperty();
+        p.write(w, 125.0);
+        showInHost(w);
+        line->setCursorPosition(0);
+        QTest::keyClick(w, Qt::Key_Delete);
+        m_other->setFocus();
+        QTRY_VERIFY(!w->hasFocus());
+        QCOMPARE(p.read(w).toDouble(), 25.0);
     }
 
     // A stored time keeps its seconds until the user changes the hours or minutes.
