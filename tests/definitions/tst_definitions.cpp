@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "definitions/tanimlar.h"
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
+#include "widgets/gridcolumn.h"
 #include "widgets/gridview.h"
 
 using testsupport::answerNextMessageBox;
@@ -405,14 +407,41 @@ private slots:
         QCOMPARE(Frm_DataModule->miktar_ondalik_format->displayFormat(), display);
     }
 
-    void renderWindows()
+    // The windows as a clerk meets them: fixed dialogs, the add/delete buttons at the left and
+    // save/cancel at the right, the value column across the grid, the settings box offering
+    // "0" to "4". Both are also rendered into the build folder to be looked at.
+    void layoutAndRender()
     {
         const QString dir = QCoreApplication::applicationDirPath();
         QVERIFY(drive<LookupForm>(openFormen, [&](LookupForm *f) {
+            QCOMPARE(f->minimumSize(), f->maximumSize());
+            QVERIFY(!(f->windowFlags() & Qt::WindowCloseButtonHint));
+            auto x = [&](const char *name) {
+                auto *b = f->findChild<QPushButton *>(QLatin1String(name));
+                return b ? b->mapTo(f, QPoint(0, 0)).x() : -1;
+            };
+            QVERIFY(x("cxButton3") >= 0 && x("cxButton3") < x("cxButton4"));
+            QVERIFY(x("cxButton4") < f->width() / 2);
+            QVERIFY(x("cxButton1") > f->width() / 2 && x("cxButton1") < x("cxButton2"));
+            GridView *view = f->findChild<GridView *>();
+            GridColumn *value = view->column(QStringLiteral("Grid_Aciklama"));
+            QVERIFY(value && value->isVisible());
+            QVERIFY(value->width() >= view->width() * 3 / 4);
+            QVERIFY(!view->column(QStringLiteral("Grid_Kodu"))->isVisible());
             QVERIFY(f->grab().save(dir + QStringLiteral("/lookup_formen.png")));
             click(f, "cxButton2");
         }));
         QVERIFY(drive<TFrm_Tanimlar>(openTanimlar, [&](TFrm_Tanimlar *f) {
+            QCOMPARE(f->windowTitle(), QStringLiteral("Ayarlar"));
+            QCOMPARE(f->minimumSize(), f->maximumSize());
+            auto *heading = f->findChild<QLabel *>(QStringLiteral("Label1"));
+            QVERIFY(heading && heading->font().bold());
+            QCOMPARE(heading->text(), QStringLiteral("Genel Ayarlar :"));
+            auto *box = f->findChild<QComboBox *>(QStringLiteral("cxDBComboBox2"));
+            QStringList items;
+            for (int i = 0; i < box->count(); ++i)
+                items << box->itemText(i);
+            QCOMPARE(items, QStringList({"0", "1", "2", "3", "4"}));
             QVERIFY(f->grab().save(dir + QStringLiteral("/tanimlar.png")));
             click(f, "cxButton2");
         }));
