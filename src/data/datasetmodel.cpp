@@ -68,9 +68,8 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         m_dataset->setValue(index.column(), value);
         return true;
     } catch (const std::exception &e) {
-        const auto *fe = dynamic_cast<const fb::Error *>(&e);
         reportError(QStringLiteral("Değiştirilmiş veriyi kaydederken bir hata oluştu.\n")
-                    + (fe ? fe->message() : QString::fromLocal8Bit(e.what())));
+                    + fb::messageOf(e));
         return false;
     }
 }
@@ -102,7 +101,6 @@ void DatasetModel::fetchMore(const QModelIndex &parent)
     try {
         m_dataset->fetchMore(10000);
     } catch (const std::exception &e) {
-        const auto *fe = dynamic_cast<const fb::Error *>(&e);
-        reportError(fe ? fe->message() : QString::fromLocal8Bit(e.what()));
+        reportError(fb::messageOf(e));
     }
 }

@@ -101,6 +101,13 @@ Error::Error(const QString &message, long code)
 {
 }
 
+QString messageOf(const std::exception &e)
+{
+    if (const auto *fe = dynamic_cast<const Error *>(&e))
+        return fe->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
 namespace text {
 
 QString decode(const char *bytes, int length)

@@ -40,6 +40,9 @@ private:
     long m_code;
 };
 
+// The text to show for an error: the server's own for fb::Error, what() for the rest.
+QString messageOf(const std::exception &e);
+
 // The single conversion point between the database's Windows-1254 bytes and QString.
 namespace text {
 QString decode(const char *bytes, int length);

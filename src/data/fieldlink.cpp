@@ -60,9 +60,8 @@ bool FieldLink::store()
         return true;
     } catch (const std::exception &e) {
         m_loading = false;
-        const auto *fe = dynamic_cast<const fb::Error *>(&e);
         load();
-        DatasetModel::reportError(fe ? fe->message() : QString::fromLocal8Bit(e.what()));
+        DatasetModel::reportError(fb::messageOf(e));
         return false;
     }
 }

@@ -15,6 +15,7 @@
 #include "data/formats.h"
 #include "definitions/lookups.h"
 #include "definitions/tanimlar.h"
+#include "support/drive.h"
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
 #include "widgets/gridcolumn.h"
@@ -24,6 +25,8 @@ using testsupport::answerNextMessageBox;
 using testsupport::queryValue;
 
 namespace {
+
+using testsupport::drive;
 
 const QString used = QStringLiteral("KULLANILAN");
 const QString unused = QStringLiteral("BOŞ DEĞER");
@@ -48,24 +51,6 @@ void click(QWidget *window, const char *button)
     auto *b = window->findChild<QAbstractButton *>(QLatin1String(button));
     QVERIFY2(b, button);
     b->click();
-}
-
-// Runs `act` on the modal window the open operation shows; a window that `act` left open is
-// closed so that the test never hangs.
-template <class W> bool drive(void (*open)(), const std::function<void(W *)> &act)
-{
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        QPointer<W> w = qobject_cast<W *>(QApplication::activeModalWidget());
-        if (!w)
-            return;
-        ran = true;
-        act(w);
-        if (w)
-            w->close();
-    });
-    open();
-    return ran;
 }
 
 } // namespace

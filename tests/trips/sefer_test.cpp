@@ -15,6 +15,7 @@
 #include "data/datasetmodel.h"
 #include "data/formats.h"
 #include "definitions/lookups.h"
+#include "support/drive.h"
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
 #include "trips/sefer.h"
@@ -26,6 +27,8 @@ using testsupport::queryValue;
 
 namespace {
 
+using testsupport::drive;
+
 const char *const focusOrder[] = {
     "cxDBDateEdit1",       "cxDBImageComboBox1",  "cxDBTimeEdit1",       "cxDBTextEdit1",
     "cxDBLookupComboBox1", "cxDBLookupComboBox2", "cxDBLookupComboBox4", "cxDBLookupComboBox3",
@@ -35,24 +38,6 @@ const char *const focusOrder[] = {
 template <class T = QWidget> T *child(QWidget *w, const char *name)
 {
     return w->findChild<T *>(QLatin1String(name));
-}
-
-// Runs `act` on the modal window `open` shows; whatever `act` left open is cancelled so the
-// test never hangs.
-template <class W> bool drive(const std::function<void()> &open, const std::function<void(W *)> &act)
-{
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        QPointer<W> w = qobject_cast<W *>(QApplication::activeModalWidget());
-        if (!w)
-            return;
-        ran = true;
-        act(w);
-        if (w)
-            w->close();
-    });
-    open();
-    return ran;
 }
 
 bool driveSefer(const std::function<void()> &open, const std::function<void(TFrm_Sefer *)> &act)
