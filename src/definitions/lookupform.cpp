@@ -1,6 +1,7 @@
 #include "definitions/lookupform.h"
 
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QTableView>
 
 #include "data/datamodules.h"
@@ -172,15 +173,21 @@ void LookupForm::cxButton4Click()
     if (m_dataset->isEditing())
         m_dataset->post();
 
+    // Whether some trip holds the value: the first row found answers it, however many there are.
     Dataset *genel = Frm_DataModule->Tbl_Genel;
     genel->transaction()->ensureStarted();
     genel->close();
     genel->setSelectSql(m_member.inUseSql);
     genel->setParam(QStringLiteral("p1"), m_dataset->value(m_member.valueColumn).toString());
-    genel->open();
-    genel->fetchAll();
-    const int trips = genel->rowCount();
-    if (trips > 0) {
+    {
+        const auto restore =
+            qScopeGuard([genel, rows = genel->initialFetch()] { genel->setInitialFetch(rows); });
+        genel->setInitialFetch(1);
+        genel->open();
+    }
+    const bool inUse = !genel->isEmpty();
+    genel->close();
+    if (inUse) {
         messages::bilgi(this, QStringLiteral("Kullanımdaki Kayıt Silinemez !"));
         return;
     }
