@@ -11,7 +11,6 @@
 
 #include "data/fieldlink.h"
 #include "widgets/editors.h"
-#include "widgets/gridtable.h"
 #include "widgets/guard.h"
 
 namespace {
@@ -22,6 +21,17 @@ bool insideItemView(const QWidget *w)
         if (qobject_cast<const QAbstractItemView *>(w))
             return true;
     return false;
+}
+
+// Widgets that keep typed text in an editor of their own, as a grid keeps it in its open cell
+// editor, offer two invokables: bool commitOpenEditor() and void discardOpenEditor().
+QList<QWidget *> typedTextHolders(const QWidget *window)
+{
+    QList<QWidget *> holders;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->metaObject()->indexOfMethod("commitOpenEditor()") >= 0)
+            holders << w;
+    return holders;
 }
 
 } // namespace
@@ -40,9 +50,13 @@ EditDialog::~EditDialog()
 
 bool EditDialog::takeTypedText()
 {
-    for (GridTable *table : findChildren<GridTable *>())
-        if (!table->commitOpenEditor())
+    for (QWidget *holder : typedTextHolders(this)) {
+        bool taken = true;
+        QMetaObject::invokeMethod(holder, "commitOpenEditor", Qt::DirectConnection,
+                                  Q_RETURN_ARG(bool, taken));
+        if (!taken)
             return false;
+    }
     auto *editor = qobject_cast<ValueLineEdit *>(focusWidget());
     if (editor && !insideItemView(editor))
         return editor->commit();
@@ -51,8 +65,8 @@ bool EditDialog::takeTypedText()
 
 void EditDialog::dropTypedText()
 {
-    for (GridTable *table : findChildren<GridTable *>())
-        table->discardOpenEditor();
+    for (QWidget *holder : typedTextHolders(this))
+        QMetaObject::invokeMethod(holder, "discardOpenEditor", Qt::DirectConnection);
 }
 
 bool EditDialog::save(UnitOfWork::Reread how)

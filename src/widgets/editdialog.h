@@ -45,8 +45,9 @@ protected:
 
     EditDialog(UnitOfWork work, QWidget *parent, Qt::WindowFlags flags = editWindowFlags);
 
-    // Stores what is typed but not yet taken: the open cell editors of the window's grids, then
-    // the focused editor. False when the text does not convert (the editor or grid says so).
+    // Stores what is typed but not yet taken: the open cell editors of the window's grids (any
+    // widget offering invokable commitOpenEditor() and discardOpenEditor()), then the focused
+    // editor. False when the text does not convert (the editor or grid says so).
     bool takeTypedText();
     // Drops it: open cell editors close without storing their text.
     void dropTypedText();
