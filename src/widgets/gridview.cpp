@@ -866,6 +866,16 @@ QString GridView::summaryText(GridColumn *column) const
     return column ? column->summaryText(summaryValue(column)) : QString();
 }
 
+void GridView::setSummaryProvider(std::function<QVariant(const GridColumn *column)> provider)
+{
+    m_model->setSummaryProvider(std::move(provider));
+}
+
+void GridView::refreshSummaries()
+{
+    m_model->refreshSummaries();
+}
+
 // Export --------------------------------------------------------------------------------
 
 QList<GridExportColumn> GridView::exportColumns() const

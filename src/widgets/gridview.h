@@ -98,6 +98,10 @@ public:
     // Footer.
     QVariant summaryValue(GridColumn *column) const;
     QString summaryText(GridColumn *column) const;
+    // Footer values from elsewhere instead of from the rows (see GridModel); the provider's
+    // owner calls refreshSummaries() when they change.
+    void setSummaryProvider(std::function<QVariant(const GridColumn *column)> provider);
+    void refreshSummaries();
 
     // Layout file; false (and the layout untouched) when missing or unreadable.
     bool saveLayout(const QString &path) const;
