@@ -504,6 +504,13 @@ qint64 Dataset::keyOfRow(int row) const
     return m_store->integerAt(m_store->rows[size_t(row)], m_keyIndex);
 }
 
+QVariant Dataset::storedValue(int field) const
+{
+    if (!m_store || m_current < 0 || field < 0 || field >= fieldCount())
+        return QVariant();
+    return m_store->decode(m_store->rows[size_t(m_current)], field);
+}
+
 QVariant Dataset::key() const
 {
     if (m_keyIndex < 0 || m_current < 0)
@@ -636,19 +643,25 @@ void Dataset::post()
     requireOpen();
     if (!isEditing())
         return;
+    const QVariant newKey = m_keyIndex >= 0 ? m_buffer[size_t(m_keyIndex)] : QVariant();
     if (m_state == DataState::Insert) {
         fb::Statement &ins = statement(m_insert, m_insertSql, "insert");
         ins.setParameters([this](const QString &n) { return paramValue(n); });
+        emit aboutToWriteRow(QVariant(), newKey);
         ins.execute(m_transaction);
+        emit rowWritten(QVariant(), newKey);
         // A cursor still open may deliver this row later; it is already here.
         if (!m_cursorEof && m_keyIndex >= 0 && !m_buffer[size_t(m_keyIndex)].isNull())
             m_skipKeys.insert(m_buffer[size_t(m_keyIndex)].toLongLong());
     } else if (m_modified) {
         fb::Statement &upd = statement(m_update, m_updateSql, "update");
         upd.setParameters([this](const QString &n) { return paramValue(n); });
+        const QVariant oldKey = m_oldKey.isNull() ? newKey : m_oldKey;
+        emit aboutToWriteRow(oldKey, newKey);
         if (upd.execute(m_transaction) == 0)
             throw fb::Error(QStringLiteral("Kayıt güncellenemedi: kayıt başka bir kullanıcı "
                                            "tarafından silinmiş olabilir"));
+        emit rowWritten(oldKey, newKey);
     }
     m_store->rows[size_t(m_current)] = m_store->encode(m_buffer);
     m_buffer.clear();
@@ -698,9 +711,12 @@ void Dataset::remove()
             return m_oldKey;
         return value(checkedIndex(n));
     });
+    const QVariant oldKey = m_oldKey;
+    emit aboutToWriteRow(oldKey, QVariant());
     if (del.execute(m_transaction) == 0)
         throw fb::Error(QStringLiteral("Kayıt silinemedi: kayıt başka bir kullanıcı tarafından "
                                        "silinmiş olabilir"));
+    emit rowWritten(oldKey, QVariant());
     const int row = m_current;
     emit rowAboutToBeRemoved(row);
     m_store->rows.erase(m_store->rows.begin() + row);

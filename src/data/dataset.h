@@ -78,6 +78,8 @@ public:
     void setCurrentRow(int row);
     QVariant valueAt(int row, int field) const;
     QVariant key() const;
+    // The current row as last read or posted, whatever is being typed into it.
+    QVariant storedValue(int field) const;
 
     // DataRecord
     DataState state() const override { return m_state; }
@@ -102,6 +104,11 @@ signals:
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void rowChanged(int row);
+    // Around each statement that writes a row (insert, update, delete), with the row's key
+    // before and after it (null where there is none); rowWritten only when it succeeded.
+    // Figures kept of the whole table read the row on both sides.
+    void aboutToWriteRow(const QVariant &oldKey, const QVariant &newKey);
+    void rowWritten(const QVariant &oldKey, const QVariant &newKey);
 
 private:
     void requireOpen() const;
