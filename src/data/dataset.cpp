@@ -439,21 +439,75 @@ bool Dataset::canFetchMore() const
 
 void Dataset::fetchMore(int rows)
 {
+    fetchMoreRows(rows);
+}
+
+// Fetches up to `rows` more rows; returns the first place where rows went in, -1 when none came.
+int Dataset::fetchMoreRows(int rows)
+{
     if (!canFetchMore())
-        return;
+        return -1;
     std::vector<quint64> fetched;
     fetched.reserve(size_t(std::min(rows, 65536)));
     fetchRows(rows, fetched);
     if (fetched.empty())
-        return;
-    const int first = rowCount();
-    emit rowsAboutToBeInserted(first, first + int(fetched.size()) - 1);
-    m_store->rows.insert(m_store->rows.end(), fetched.begin(), fetched.end());
-    emit rowsInserted(first, first + int(fetched.size()) - 1);
+        return -1;
+    int first = rowCount();
+    if (!m_keyOrder || m_keyIndex < 0) {
+        insertRows(rowCount(), fetched.data(), int(fetched.size()));
+    } else {
+        // Rows brought by key or inserted beyond the cursor keep their places; the fetched
+        // rows go in between, each run of them where its keys belong.
+        first = -1;
+        size_t i = 0;
+        while (i < fetched.size()) {
+            const int place = keyPlace(m_store->integerAt(fetched[i], m_keyIndex));
+            size_t j = i + 1;
+            if (place < rowCount()) {
+                const qint64 limit = keyOfRow(place);
+                while (j < fetched.size() && m_store->integerAt(fetched[j], m_keyIndex) < limit)
+                    ++j;
+            } else {
+                j = fetched.size();
+            }
+            insertRows(place, fetched.data() + i, int(j - i));
+            if (first < 0)
+                first = place;
+            i = j;
+        }
+    }
     if (m_current < 0) {
         m_current = 0;
         emit currentChanged();
     }
+    return first;
+}
+
+// Puts rows into the buffer at `row`; the current row stays the same row.
+void Dataset::insertRows(int row, const quint64 *refs, int count)
+{
+    emit rowsAboutToBeInserted(row, row + count - 1);
+    m_store->rows.insert(m_store->rows.begin() + row, refs, refs + count);
+    if (m_current >= row)
+        m_current += count;
+    if (m_rowBeforeInsert >= row && !m_keyOrder)
+        m_rowBeforeInsert += count;
+    emit rowsInserted(row, row + count - 1);
+}
+
+// Where a row with this key goes in a buffer kept in key order: after every row with a
+// lower or equal key.
+int Dataset::keyPlace(qint64 key) const
+{
+    int lo = 0, hi = rowCount();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (keyOfRow(mid) <= key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 void Dataset::fetchAll()
@@ -596,8 +650,11 @@ void Dataset::insert()
         gen.execute(m_transaction);
         values[size_t(m_keyIndex)] = gen.value(0);
     }
-    const int row = rowCount() == 0 ? 0 : m_current + 1;
+    int row = rowCount() == 0 ? 0 : m_current + 1;
+    if (m_keyOrder && m_keyIndex >= 0 && !values[size_t(m_keyIndex)].isNull())
+        row = keyPlace(values[size_t(m_keyIndex)].toLongLong());
     m_rowBeforeInsert = m_current;
+    m_keyBeforeInsert = m_keyOrder && m_current >= 0 && m_keyIndex >= 0 ? QVariant(keyOfRow(m_current)) : QVariant();
     emit rowsAboutToBeInserted(row, row);
     m_store->rows.insert(m_store->rows.begin() + row, m_store->encode(values));
     emit rowsInserted(row, row);
@@ -681,8 +738,15 @@ void Dataset::cancel()
         emit rowAboutToBeRemoved(row);
         m_store->rows.erase(m_store->rows.begin() + row);
         emit rowRemoved(row);
-        // Back to the row that was current before the insert.
-        m_current = std::clamp(m_rowBeforeInsert, rowCount() > 0 ? 0 : -1, rowCount() - 1);
+        // Back to the row that was current before the insert (in key order found by its key:
+        // rows fetched meanwhile may have gone in before it).
+        int back = m_rowBeforeInsert;
+        if (!m_keyBeforeInsert.isNull()) {
+            const int p = keyPlace(m_keyBeforeInsert.toLongLong()) - 1;
+            if (p >= 0 && keyOfRow(p) == m_keyBeforeInsert.toLongLong())
+                back = p;
+        }
+        m_current = std::clamp(back, rowCount() > 0 ? 0 : -1, rowCount() - 1);
         emit currentChanged();
         return;
     }
@@ -764,16 +828,26 @@ bool Dataset::findKey(const QVariant &key)
     if (isEditing())
         post();
     const qint64 k = key.toLongLong();
-    for (int r = 0; r < rowCount(); ++r) {
-        if (keyOfRow(r) == k) {
-            setCurrentInternal(r);
+    if (m_keyOrder) {
+        const int p = keyPlace(k) - 1;
+        if (p >= 0 && keyOfRow(p) == k) {
+            setCurrentInternal(p);
             return true;
+        }
+    } else {
+        for (int r = 0; r < rowCount(); ++r) {
+            if (keyOfRow(r) == k) {
+                setCurrentInternal(r);
+                return true;
+            }
         }
     }
     if (m_cursorEof)
         return false;
-    // Only where the select takes every row in no particular order may a row be brought by key.
-    if (!m_orderedSelect && !m_filteredSelect && !m_refreshSql.isEmpty()) {
+    // Only where the select takes every row, in no particular order or in key order, may a row
+    // be brought by key.
+    const bool wholeTable = m_keyOrder || (!m_orderedSelect && !m_filteredSelect);
+    if (wholeTable && !m_refreshSql.isEmpty()) {
         fb::Statement &ref = statement(m_refresh, m_refreshSql, "refresh");
         for (const QString &n : ref.parameterNames())
             ref.setParameter(n, key);
@@ -782,10 +856,8 @@ bool Dataset::findKey(const QVariant &key)
             return false;
         const quint64 enc = m_store->encode(ref);
         ref.closeCursor();
-        const int row = rowCount();
-        emit rowsAboutToBeInserted(row, row);
-        m_store->rows.push_back(enc);
-        emit rowsInserted(row, row);
+        const int row = m_keyOrder ? keyPlace(k) : rowCount();
+        insertRows(row, &enc, 1);
         m_skipKeys.insert(k);
         setCurrentInternal(row);
         return true;
@@ -848,7 +920,10 @@ bool Dataset::locate(const QString &field, const QVariant &value)
         if (r >= rowCount()) {
             if (!canFetchMore())
                 return false;
-            fetchMore(10000);
+            // In key order fetched rows may go in before rows already looked at.
+            const int first = fetchMoreRows(10000);
+            if (first >= 0 && first < r)
+                r = first;
             if (r >= rowCount())
                 return false;
         }

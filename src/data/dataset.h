@@ -43,6 +43,12 @@ public:
     bool isReadOnly() const { return m_insertSql.isEmpty() && m_updateSql.isEmpty() && m_deleteSql.isEmpty(); }
     // Parameters of the select (":NAME"), kept until the select text changes.
     void setParam(const QString &name, const QVariant &value);
+    // The select returns every row of the update table in the order of its key (it says
+    // "order by" the key, which the server walks by the key's index without sorting): a row
+    // wanted by key is then brought alone, and it and every inserted row take their key's
+    // place among the rows, so that the rows stay in key order however they came.
+    void setKeyOrder(bool on) { m_keyOrder = on; }
+    bool keyOrder() const { return m_keyOrder; }
     // Rows fetched by open() before anyone asks for more.
     void setInitialFetch(int rows) { m_initialFetch = rows; }
     int initialFetch() const { return m_initialFetch; }
@@ -115,6 +121,9 @@ private:
     void resetStatements();
     void openCursor();
     int fetchRows(int max, std::vector<quint64> &out);
+    int fetchMoreRows(int rows);
+    int keyPlace(qint64 key) const;
+    void insertRows(int row, const quint64 *refs, int count);
     bool findKey(const QVariant &key);
     void setCurrentInternal(int row);
     void setState(DataState s);
@@ -136,11 +145,13 @@ private:
     bool m_cursorEof = true;
     bool m_orderedSelect = false;
     bool m_filteredSelect = false;
+    bool m_keyOrder = false;
     int m_initialFetch = 200;
 
     DataState m_state = DataState::Inactive;
     int m_current = -1;
     int m_rowBeforeInsert = -1;
+    QVariant m_keyBeforeInsert; // in key order the row is found again by its key
     std::vector<QVariant> m_buffer; // the current row while editing or inserting
     bool m_modified = false;
     QVariant m_oldKey;
