@@ -28,7 +28,8 @@ private:
     QString m_reason;
 };
 
-// KALVORA_SCHEMA_DIR, else "schema" beside the executable, else the source tree's folder.
+// KALVORA_SCHEMA_DIR, else "schema" beside the executable, else "../share/kalvora/schema" from
+// it (an installed tool), else the source tree's folder.
 QString schemaDir();
 // The text of one schema script; throws Error when it cannot be read.
 QString schemaScript(const QString &name);
@@ -38,6 +39,12 @@ QString schemaScript(const QString &name);
 bool isServerPath(const QString &path);
 // The folder as written in Db_Ayar.ini: no trailing separator.
 QString normalizedFolder(const QString &folder);
+
+// Whether a database exists: a local file, or a server's database that can be attached.
+bool databaseExists(const QString &file, const fb::Credentials &credentials);
+// Drops a database through the engine that made it: the only way to remove a file a server
+// owns. Errors are swallowed; this only tidies up after a failure.
+void dropDatabase(const QString &file, const fb::Credentials &credentials);
 
 // Creates the database file and runs company.sql / data.sql in it.
 void createCompanyDatabase(const QString &file, const fb::Credentials &credentials);
