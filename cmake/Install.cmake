@@ -38,6 +38,17 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(data_dir ${CMAKE_INSTALL_DATADIR}/kalvora)
 
 install(TARGETS kalvora kalvora-setup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# As Debian links its programs: every symbol bound at start, so the GOT can be read-only.
+target_link_options(kalvora PRIVATE -Wl,-z,now)
+target_link_options(kalvora-setup PRIVATE -Wl,-z,now)
+# A stripped program (the package's) keeps no compiler identification either.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program kalvora kalvora-setup)
+      execute_process(COMMAND objcopy --remove-section=.comment
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+    endforeach()
+  endif()")
 file(GLOB install_schema_files CONFIGURE_DEPENDS ${KALVORA_SCHEMA_DIR}/*.sql)
 install(FILES ${install_schema_files} DESTINATION ${data_dir}/schema)
 if(KALVORA_QT_TR_QM)
@@ -64,14 +75,13 @@ set(CPACK_PACKAGE_NAME kalvora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "trip records and reports for hauling companies")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Kalvora is a desktop program with which hauling companies record the trips of their\n"
-    "trucks and report on them: who drove, what was carried where, how many tons, what\n"
-    "premium was earned. Its screens speak Turkish. One computer keeps its data in\n"
-    "embedded Firebird; several share it through a Firebird server.\n"
-    "\n"
-    "kalvora-setup creates, upgrades and backs up installations.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION [[Kalvora is a desktop program with which hauling companies record
+the trips of their trucks and report on them: who drove, what was
+carried where, how many tons, what premium was earned. Its screens
+speak Turkish. One computer keeps its data in embedded Firebird,
+several computers share it through a Firebird server.
+.
+kalvora-setup creates, upgrades and backs up installations.]])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KALVORA_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

@@ -184,8 +184,10 @@ Services::Services(const QString &server, const Credentials &credentials)
 {
     ensureLockFolder();
     Spb spb(IXpbBuilder::SPB_ATTACH);
-    // The embedded engine checks no password but wants a name to act as.
-    spb.text(isc_spb_user_name, text::encode(credentials.user.value_or(QStringLiteral("SYSDBA"))));
+    // Without a name the embedded engine acts as the user running this process (and owns
+    // what a restore makes as that user), and a client takes ISC_USER.
+    if (credentials.user)
+        spb.text(isc_spb_user_name, text::encode(*credentials.user));
     if (credentials.password)
         spb.text(isc_spb_password, text::encode(*credentials.password));
     const QByteArray name = fileName(server.isEmpty() ? QStringLiteral("service_mgr")

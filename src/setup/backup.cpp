@@ -93,6 +93,9 @@ void backupDatabase(const QString &database, const QString &file,
         throw Error(database, QStringLiteral("not found"));
     // Written under a temporary name and renamed once complete: a backup that fails or is
     // cut short never leaves a file that looks like a backup.
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Error(folder, QStringLiteral("cannot create the folder"));
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         throw Error(file, out.errorString());

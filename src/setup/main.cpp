@@ -91,9 +91,12 @@ Options:
   --company-database Back up or restore FIRMA.FDB.
   --trips N          Number of demo trips (default 2000).
   --seed N           Seed of the demo data; the same seed gives the same trips (default 1).
-  --db-user NAME     Database account (default SYSDBA). Its password comes from the secret
-                     store when it holds one; otherwise none is given and the Firebird
-                     client's ISC_USER / ISC_PASSWORD apply (embedded needs none).
+  --db-user NAME     Database account (SYSDBA when the secret store holds a password). Its
+                     password comes from the secret store when it holds one; otherwise
+                     none is given and the Firebird client's ISC_USER / ISC_PASSWORD apply,
+                     as they do for the program. Embedded then acts as the user running this
+                     tool, who owns the databases it makes, as the program run by that
+                     user expects.
   -h, --help         Shows this text.
 
 Environment:
@@ -243,7 +246,7 @@ int main(int argc, char *argv[])
                   {"program-dir", "program folder", "DIR"},
                   {"trips", "number of trips", "N"},
                   {"seed", "seed", "N"},
-                  {"db-user", "database account", "NAME", "SYSDBA"},
+                  {"db-user", "database account", "NAME"},
                   {"system", "pointer for every user"},
                   {"to", "backup file or folder", "FILE"},
                   {"from", "backup file", "FILE"},

@@ -350,9 +350,12 @@ void createDataDatabase(const QString &file, const fb::Credentials &credentials)
 fb::Credentials defaultCredentials(const QString &user)
 {
     fb::Credentials c;
-    c.user = user.isEmpty() ? QStringLiteral("SYSDBA") : user;
-    if (std::optional<QString> stored = secrets::read(secrets::Entry::DatabasePassword))
+    if (!user.isEmpty())
+        c.user = user;
+    if (std::optional<QString> stored = secrets::read(secrets::Entry::DatabasePassword)) {
+        c.user = user.isEmpty() ? QStringLiteral("SYSDBA") : user;
         c.password = *stored;
+    }
     return c;
 }
 

@@ -50,9 +50,12 @@ void dropDatabase(const QString &file, const fb::Credentials &credentials);
 void createCompanyDatabase(const QString &file, const fb::Credentials &credentials);
 void createDataDatabase(const QString &file, const fb::Credentials &credentials);
 
-// Setup's own database account: the given user, and the password from the secret store if
-// it holds one; otherwise no password, so that ISC_PASSWORD applies (embedded needs none).
-fb::Credentials defaultCredentials(const QString &user = QStringLiteral("SYSDBA"));
+// Setup's database account, attached the way the program attaches: the password from the
+// secret store with the given user (SYSDBA when none is named); with no stored password only
+// a user named on purpose, so that the client's ISC_USER / ISC_PASSWORD apply and the
+// embedded engine acts as the user running the tool. That user then owns the databases it
+// makes, and the program, run by the same user, may use them.
+fb::Credentials defaultCredentials(const QString &user = QString());
 
 struct InitOptions
 {

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -318,6 +320,40 @@ private slots:
         Frm_DataModule->Tbl_Plaka->fetchAll();
         QCOMPARE(Frm_DataModule->Tbl_Plaka->rowCount(), plates);
         QCOMPARE(digest(Frm_DataModule->IBDatabase), before);
+    }
+
+    // The tool: the database folder comes from the installation's Db_Ayar.ini, every failure
+    // is one line, and a backup can be restored.
+    void toolBacksUpAndRestores()
+    {
+        TempInstallation inst;
+        QVERIFY2(inst.isValid(), qPrintable(inst.errorString()));
+        setup::demo(inst.dbFolder(), TempInstallation::companyCode, 50, inst.credentials());
+        auto tool = [&](const QStringList &args, QString *err = nullptr) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+            p.setProcessEnvironment(env);
+            p.start(KALVORA_SETUP_TOOL, args + QStringList{"--program-dir", inst.programDir()});
+            p.waitForFinished(60000);
+            if (err)
+                *err = QString::fromLocal8Bit(p.readAllStandardError());
+            return p.exitCode();
+        };
+        const QString file = inst.path() + "/yedek/demo.fbk";
+        QString err;
+        QCOMPARE(tool({"backup", "--company", "DEMO", "--to", file}, &err), 0);
+        QVERIFY2(QFileInfo(file).size() > 0, qPrintable(err));
+        QCOMPARE(tool({"backup", "--company", "YOK", "--to", inst.path() + "/yok.fbk"}, &err), 1);
+        QVERIFY2(QRegularExpression("^kalvora-setup: company YOK: not found in [^\n]+\n$").match(err).hasMatch(),
+                 qPrintable(err));
+        QVERIFY(!QFile::exists(inst.path() + "/yok.fbk"));
+        QCOMPARE(tool({"backup", "--company", "DEMO"}, &err), 1);
+        QCOMPARE(err, QString("kalvora-setup: --to: missing (see --help)\n"));
+        QCOMPARE(tool({"restore", "--company", "DEMO", "--from", file}, &err), 0);
+        auto data = inst.open(setup::dataDatabaseFile(inst.dbFolder(), dataName(inst)));
+        QCOMPARE(queryValue(data.get(), "select count(*) from sefer").toInt(), 50);
+        QVERIFY(dataName(inst) != inst.installation().dataName);
     }
 };
 
