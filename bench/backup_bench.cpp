@@ -2,13 +2,12 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <stdexcept>
 
 #include "bench.h"
-#include "data/services.h"
+#include "setup/backup.h"
 #include "seed.h"
 
 namespace {
@@ -19,14 +18,8 @@ bench::Register backup("backup.1m", [] {
     const QString ours = dir.filePath(QStringLiteral("ours.fbk"));
     const QString theirs = dir.filePath(QStringLiteral("gbak.fbk"));
 
-    auto viaServices = [&] {
-        QSaveFile out(ours);
-        if (!out.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write the backup");
-        fb::Services(QString(), {}).backup(database, &out);
-        if (!out.commit())
-            throw std::runtime_error("cannot write the backup");
-    };
+    // The way kalvora-setup backs up: the embedded engine's service manager.
+    auto viaServices = [&] { setup::backupDatabase(database, ours, {}); };
     auto viaGbak = [&] {
         QFile::remove(theirs);
         QProcess gbak;

@@ -5,10 +5,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
 
 #include <ibase.h>
 
 #include <memory>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include "setup/setup.h"
 
@@ -85,34 +89,6 @@ Company company(const QString &folder, const QString &code, const fb::Credential
                 QStringLiteral("not found in %1").arg(join(folder, companyFileName)));
 }
 
-void backupDatabase(const QString &database, const QString &file,
-                    const fb::Credentials &credentials, const fb::ServiceProgress &progress)
-{
-    const fb::DatabaseLocation at = fb::DatabaseLocation::of(database);
-    if (at.isLocal() && !QFileInfo::exists(database))
-        throw Error(database, QStringLiteral("not found"));
-    // Written under a temporary name and renamed once complete: a backup that fails or is
-    // cut short never leaves a file that looks like a backup.
-    const QString folder = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw Error(folder, QStringLiteral("cannot create the folder"));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Error(file, out.errorString());
-    try {
-        fb::Services services(at.server, credentials);
-        services.backup(at.path, &out, progress);
-    } catch (const fb::Error &e) {
-        throw Error(database, explain(e, database));
-    } catch (const Error &) {
-        throw;
-    } catch (const std::runtime_error &e) {
-        throw Error(file, QString::fromLocal8Bit(e.what()));
-    }
-    if (!out.commit())
-        throw Error(file, out.errorString());
-}
-
 // Restores `in` into the new database `database`; whatever a failed restore made of it is
 // dropped again, and a database that was there before is never touched.
 void restoreInto(fb::Services &services, QFile &in, const QString &database,
@@ -147,6 +123,50 @@ QString fileNameFor(const QString &code)
 }
 
 } // namespace
+
+void backupDatabase(const QString &database, const QString &file,
+                    const fb::Credentials &credentials, const fb::ServiceProgress &progress)
+{
+    const fb::DatabaseLocation at = fb::DatabaseLocation::of(database);
+    if (at.isLocal() && !QFileInfo::exists(database))
+        throw Error(database, QStringLiteral("not found"));
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Error(folder, QStringLiteral("cannot create the folder"));
+    // Written under a temporary name and renamed once complete: a backup that fails or is
+    // cut short never leaves a file that looks like a backup.
+    try {
+        if (at.isLocal()) {
+            // The embedded engine writes the file itself, as gbak does.
+            QTemporaryFile part(file + QStringLiteral(".XXXXXX.part"));
+            if (!part.open())
+                throw Error(file, part.errorString());
+            part.close();
+            fb::Services services(at.server, credentials);
+            services.backupToFile(at.path, part.fileName(), progress);
+            QFile written(part.fileName());
+            if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0
+                || ::rename(QFile::encodeName(part.fileName()).constData(),
+                            QFile::encodeName(file).constData()) != 0)
+                throw Error(file, QStringLiteral("cannot complete the file"));
+            part.setAutoRemove(false);
+            return;
+        }
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            throw Error(file, out.errorString());
+        fb::Services services(at.server, credentials);
+        services.backup(at.path, &out, progress);
+        if (!out.commit())
+            throw Error(file, out.errorString());
+    } catch (const fb::Error &e) {
+        throw Error(database, explain(e, database));
+    } catch (const Error &) {
+        throw;
+    } catch (const std::runtime_error &e) {
+        throw Error(file, QString::fromLocal8Bit(e.what()));
+    }
+}
 
 void backupCompany(const QString &dbFolder, const QString &companyCode, const QString &file,
                    const fb::Credentials &credentials, const fb::ServiceProgress &progress)

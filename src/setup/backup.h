@@ -12,6 +12,12 @@
 
 namespace setup {
 
+// Writes a backup of `database` (a local file, or "host:/path") into `file` on this computer.
+// The file appears only once the backup is complete: until then it is written under a
+// temporary name beside it, which a failure removes (an existing `file` stays as it was).
+void backupDatabase(const QString &database, const QString &file,
+                    const fb::Credentials &credentials, const fb::ServiceProgress &progress = {});
+
 // Writes a backup of the data database of company `companyCode` into `file`. The file
 // appears only once the backup is complete: until then it is written under a temporary name
 // beside it, which a failure removes (an existing `file` stays as it was).

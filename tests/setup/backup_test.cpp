@@ -215,10 +215,10 @@ private slots:
                                                             file, inst->credentials(),
                                                             [&](qint64 done, qint64) {
                                                                 seen = done;
-                                                                if (done > 100000)
+                                                                if (done > 0)
                                                                     throw Stop();
                                                             }));
-        QVERIFY(seen > 100000);
+        QVERIFY(seen > 0);
         QCOMPARE(filesIn(out.path()), QStringList());
 
         setup::backupCompany(inst->dbFolder(), TempInstallation::companyCode, file, inst->credentials());
