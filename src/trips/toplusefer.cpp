@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTime>
 #include <QTimer>
 
@@ -214,8 +215,9 @@ void TFrm_TopluSefer::followDataset()
 void TFrm_TopluSefer::focusEvrakNo()
 {
     GridView *view = cxGridDBBandedTableView1;
-    followDataset();
-    view->setCurrentColumn(view->column(columnName(QStringLiteral("EVRAKNO"))));
+    m_syncing = true;
+    view->setCurrentCell(sefer()->currentRow(), view->column(columnName(QStringLiteral("EVRAKNO"))));
+    m_syncing = false;
     auto *table = static_cast<GridTable *>(view->bandView(Band::Middle));
     table->setFocus(Qt::OtherFocusReason);
     if (table->currentIndex().isValid() && !table->openEditor())
@@ -243,11 +245,15 @@ void TFrm_TopluSefer::cxButton1Click()
     Dataset *ds = sefer();
     if (!ds->isOpen())
         ds->open();
-    ds->insert();
-    ds->setValue(QStringLiteral("TARIH"), QDate::currentDate());
-    ds->setValue(QStringLiteral("SAAT"), QTime::currentTime());
-    ds->post();
-    ds->edit();
+    {
+        // The grid goes to the new row once it is filled, not to the empty row on the way.
+        const QScopedValueRollback<bool> quiet(m_syncing, true);
+        ds->insert();
+        ds->setValue(QStringLiteral("TARIH"), QDate::currentDate());
+        ds->setValue(QStringLiteral("SAAT"), QTime::currentTime());
+        ds->post();
+        ds->edit();
+    }
     focusEvrakNo();
 }
 
@@ -265,12 +271,15 @@ void TFrm_TopluSefer::cxButton36Click()
     for (int f = 0; f < ds->fieldCount(); ++f)
         values.push_back(ds->value(f));
     const int key = ds->fieldIndex(ds->keyField());
-    ds->insert();
-    for (int f = 0; f < ds->fieldCount(); ++f)
-        if (f != key)
-            ds->setValue(f, values[size_t(f)]);
-    ds->post();
-    ds->edit();
+    {
+        const QScopedValueRollback<bool> quiet(m_syncing, true);
+        ds->insert();
+        for (int f = 0; f < ds->fieldCount(); ++f)
+            if (f != key)
+                ds->setValue(f, values[size_t(f)]);
+        ds->post();
+        ds->edit();
+    }
     focusEvrakNo();
 }
 

@@ -81,6 +81,8 @@ public:
     void setCurrentSourceRow(int sourceRow);
     GridColumn *currentColumn() const;
     void setCurrentColumn(GridColumn *column);
+    // Row and column in one move, so that no editor opens on the way.
+    void setCurrentCell(int sourceRow, GridColumn *column);
 
     // Sort.
     void sortBy(GridColumn *column, Qt::SortOrder order, bool add = false);
