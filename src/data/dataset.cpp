@@ -101,11 +101,10 @@ public:
                 continue;
             }
             char *p = m_scratch.data() + m_nullBytes + std::max(0, s.fixedOffset);
-            const double scaleFactor = s.factor;
             switch (s.rawType) {
-            case SQL_SHORT: { const short x = short(s.scale ? std::llround(v.toDouble() * scaleFactor) : v.toLongLong()); std::memcpy(p, &x, 2); break; }
-            case SQL_LONG: { const int x = int(s.scale ? std::llround(v.toDouble() * scaleFactor) : v.toLongLong()); std::memcpy(p, &x, 4); break; }
-            case SQL_INT64: { const qint64 x = s.scale ? std::llround(v.toDouble() * scaleFactor) : v.toLongLong(); std::memcpy(p, &x, 8); break; }
+            case SQL_SHORT: { const short x = short(s.scale ? fb::scaledInteger(v, s.scale) : v.toLongLong()); std::memcpy(p, &x, 2); break; }
+            case SQL_LONG: { const int x = int(s.scale ? fb::scaledInteger(v, s.scale) : v.toLongLong()); std::memcpy(p, &x, 4); break; }
+            case SQL_INT64: { const qint64 x = s.scale ? fb::scaledInteger(v, s.scale) : v.toLongLong(); std::memcpy(p, &x, 8); break; }
             case SQL_FLOAT: { const float x = v.toFloat(); std::memcpy(p, &x, 4); break; }
             case SQL_DOUBLE: case SQL_D_FLOAT: { const double x = v.toDouble(); std::memcpy(p, &x, 8); break; }
             case SQL_TYPE_DATE: {
@@ -195,6 +194,7 @@ public:
     qint64 bytes() const { return qint64(m_chunks.size()) * ChunkSize; }
 
 private:
+
     static constexpr size_t ChunkSize = size_t(1) << 20;
 
     void appendVar(const char *data, unsigned len)

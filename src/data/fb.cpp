@@ -18,6 +18,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "formats.h"
+
 using namespace Firebird;
 
 namespace fb {
@@ -707,18 +709,15 @@ QTime Statement::decodeTime(unsigned encoded)
     return QTime(int(h), int(m), int(s), int(frac / 10));
 }
 
-namespace {
-
-qint64 scaledValue(const QVariant &v, int scale)
+qint64 scaledInteger(const QVariant &v, int places)
 {
     bool ok = false;
-    double d = v.toDouble(&ok);
-    if (!ok)
+    const double d = v.toDouble(&ok);
+    qint64 x = 0;
+    if (!ok || !formats::toScaled(d, places, &x))
         throw Error(QStringLiteral("Numerik değer çevrilemiyor: %1").arg(v.toString()));
-    return qint64(std::llround(d * std::pow(10.0, -scale)));
+    return x;
 }
-
-} // namespace
 
 void Statement::fillInputMessage(Transaction *t)
 {
@@ -761,17 +760,17 @@ void Statement::fillInputMessage(Transaction *t)
             break;
         }
         case SQL_SHORT: {
-            const short x = short(scale < 0 ? scaledValue(v, scale) : v.toLongLong());
+            const short x = short(scale < 0 ? scaledInteger(v, -scale) : v.toLongLong());
             std::memcpy(p, &x, sizeof x);
             break;
         }
         case SQL_LONG: {
-            const int x = int(scale < 0 ? scaledValue(v, scale) : v.toLongLong());
+            const int x = int(scale < 0 ? scaledInteger(v, -scale) : v.toLongLong());
             std::memcpy(p, &x, sizeof x);
             break;
         }
         case SQL_INT64: {
-            const qint64 x = scale < 0 ? scaledValue(v, scale) : v.toLongLong();
+            const qint64 x = scale < 0 ? scaledInteger(v, -scale) : v.toLongLong();
             std::memcpy(p, &x, sizeof x);
             break;
         }

@@ -43,6 +43,10 @@ private:
 // The text to show for an error: the server's own for fb::Error, what() for the rest.
 QString messageOf(const std::exception &e);
 
+// A number as the whole count of 10^-places its column stores, rounded half away from zero
+// as the number shows (formats::toScaled); throws when it does not convert.
+qint64 scaledInteger(const QVariant &v, int places);
+
 // The single conversion point between the database's Windows-1254 bytes and QString.
 namespace text {
 QString decode(const char *bytes, int length);

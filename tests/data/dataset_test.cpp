@@ -54,6 +54,8 @@ private slots:
     void missingDatabaseGivesServerText();
     void movingWhileEditingPostsFirst();
     void rereadOfFilteredSelectKeepsItsCondition();
+    void numbersStoredAsShown_data();
+    void numbersStoredAsShown();
 };
 
 void DatasetTest::operationsAndStates()
@@ -509,6 +511,53 @@ void DatasetTest::rereadOfFilteredSelectKeepsItsCondition()
     ds.fetchAll();
     QCOMPARE(ds.rowCount(), 299);
     QVERIFY(!ds.locate(QStringLiteral("ID"), key));
+}
+
+// A number is stored rounded as it shows: half away from zero on the decimal text typed, not
+// on the binary double (1.005 is 1.00499999999999989... as a double). New and changed rows,
+// the database and the dataset's own copy alike.
+void DatasetTest::numbersStoredAsShown_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("typed");
+    QTest::addColumn<double>("stored"); // NaN: refused
+    QTest::newRow("premium half up") << "PRIM" << 1.005 << 1.01;
+    QTest::newRow("premium half below the double") << "PRIM" << 0.285 << 0.29;
+    QTest::newRow("premium below half") << "PRIM" << 2.6749 << 2.67;
+    QTest::newRow("premium carries") << "PRIM" << 9.995 << 10.0;
+    QTest::newRow("tonnage four places") << "TONAJ" << 12.34565 << 12.3457;
+    QTest::newRow("too large for the column") << "PRIM" << 1e300 << qQNaN();
+}
+
+void DatasetTest::numbersStoredAsShown()
+{
+    QFETCH(QString, field);
+    QFETCH(double, typed);
+    QFETCH(double, stored);
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Sefer"));
+    ds.setTransaction(&t);
+    ds.setSelectSql(QStringLiteral("select id, tonaj, prim from sefer"));
+    ds.setInsertSql(QStringLiteral("insert into sefer (ID, TONAJ, PRIM) values (:ID, :TONAJ, :PRIM)"));
+    ds.setUpdateSql(QStringLiteral("update sefer set TONAJ = :TONAJ, PRIM = :PRIM where ID = :OLD_ID"));
+    ds.setGenerator(QStringLiteral("GEN_SEFER_ID"));
+    ds.open();
+    ds.insert();
+    ds.setValue(field, typed);
+    if (qIsNaN(stored)) {
+        QVERIFY_THROWS_EXCEPTION(fb::Error, ds.post());
+        return;
+    }
+    ds.post();
+    QCOMPARE(ds.value(field).toDouble(), stored);
+    ds.setValue(field, -typed);
+    ds.post();
+    QCOMPARE(ds.value(field).toDouble(), -stored);
+    t.commitRetaining();
+    QCOMPARE(scalar(db.file, QStringLiteral("select %1 from sefer").arg(field)).toDouble(), -stored);
 }
 
 QTEST_GUILESS_MAIN(DatasetTest)

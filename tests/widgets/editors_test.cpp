@@ -200,6 +200,8 @@ private slots:
                                << "1.234,50";
         QTest::newRow("money negative") << money << null << "-0,5" << true << QVariant(-0.5) << QString()
                                         << "-0,50";
+        QTest::newRow("money half as typed") << money << null << "1,005" << true << QVariant(1.005) << QString()
+                                             << "1,01";
         QTest::newRow("money erased shows 0") << money << QVariant(3.0) << "" << true << null << QString() << "0";
         QTest::newRow("money letters") << money << QVariant(3.0) << "x" << false << QVariant(3.0) << noNumber
                                        << "3,00";
