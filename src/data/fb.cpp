@@ -107,7 +107,7 @@ QString messageOf(const std::exception &e)
 {
     if (const auto *fe = dynamic_cast<const Error *>(&e))
         return fe->message();
-    return QString::fromLocal8Bit(e.what());
+    return QString::fromUtf8(e.what()); // our own texts are made with toStdString()
 }
 
 namespace text {

@@ -111,10 +111,10 @@ void ValueLineEdit::beginEdit()
         return;
     try {
         dataset->edit();
-    } catch (const fb::Error &e) {
+    } catch (const std::exception &e) {
         m_typing = false;
         refreshText();
-        DatasetModel::reportError(e.message());
+        DatasetModel::reportError(fb::messageOf(e));
     }
 }
 
