@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 // Rows are kept as packed bytes in large chunks: a null bitmap, the fixed-size values as the
 // server sent them, then each text as a length and its Windows-1254 bytes. Values are decoded
@@ -443,17 +444,29 @@ void Dataset::fetchMore(int rows)
         return;
     std::vector<quint64> fetched;
     fetched.reserve(size_t(std::min(rows, 65536)));
-    fetchRows(rows, fetched);
-    if (fetched.empty())
-        return;
-    const int first = rowCount();
-    emit rowsAboutToBeInserted(first, first + int(fetched.size()) - 1);
-    m_store->rows.insert(m_store->rows.end(), fetched.begin(), fetched.end());
-    emit rowsInserted(first, first + int(fetched.size()) - 1);
-    if (m_current < 0) {
-        m_current = 0;
-        emit currentChanged();
+    std::exception_ptr failure;
+    try {
+        fetchRows(rows, fetched);
+    } catch (...) {
+        // A cursor that failed gives nothing more: the rows read so far stay, and fetching
+        // ends here so that views asking again do not meet the error again and again.
+        m_select->closeCursor();
+        m_cursorEof = true;
+        m_skipKeys.clear();
+        failure = std::current_exception();
     }
+    if (!fetched.empty()) {
+        const int first = rowCount();
+        emit rowsAboutToBeInserted(first, first + int(fetched.size()) - 1);
+        m_store->rows.insert(m_store->rows.end(), fetched.begin(), fetched.end());
+        emit rowsInserted(first, first + int(fetched.size()) - 1);
+        if (m_current < 0) {
+            m_current = 0;
+            emit currentChanged();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Dataset::fetchAll()

@@ -1,5 +1,7 @@
 #include "datasetmodel.h"
 
+#include <QCoreApplication>
+
 namespace {
 std::function<void(const QString &)> &errorHandler()
 {
@@ -17,6 +19,16 @@ void DatasetModel::reportError(const QString &message)
 {
     if (errorHandler())
         errorHandler()(message);
+}
+
+void DatasetModel::reportErrorLater(const QString &message)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        reportError(message);
+        return;
+    }
+    QMetaObject::invokeMethod(app, [message] { reportError(message); }, Qt::QueuedConnection);
 }
 
 DatasetModel::DatasetModel(Dataset *dataset, QObject *parent)
@@ -68,8 +80,8 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         m_dataset->setValue(index.column(), value);
         return true;
     } catch (const std::exception &e) {
-        reportError(QStringLiteral("Değiştirilmiş veriyi kaydederken bir hata oluştu.\n")
-                    + fb::messageOf(e));
+        reportErrorLater(QStringLiteral("Değiştirilmiş veriyi kaydederken bir hata oluştu.\n")
+                         + fb::messageOf(e));
         return false;
     }
 }
@@ -101,6 +113,6 @@ void DatasetModel::fetchMore(const QModelIndex &parent)
     try {
         m_dataset->fetchMore(10000);
     } catch (const std::exception &e) {
-        reportError(fb::messageOf(e));
+        reportErrorLater(fb::messageOf(e));
     }
 }

@@ -30,6 +30,9 @@ public:
     // exception); the widgets layer points it at the general error box.
     static void setErrorHandler(std::function<void(const QString &)> handler);
     static void reportError(const QString &message);
+    // The same, once the model callback under way has returned: a modal box's event loop
+    // must not run while a view or a grid is inside setData, fetchMore or a model reset.
+    static void reportErrorLater(const QString &message);
 
 private:
     QPointer<Dataset> m_dataset;

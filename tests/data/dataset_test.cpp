@@ -56,6 +56,7 @@ private slots:
     void rereadOfFilteredSelectKeepsItsCondition();
     void numbersStoredAsShown_data();
     void numbersStoredAsShown();
+    void modelCallbackErrorsShowAfterItReturns();
 };
 
 void DatasetTest::operationsAndStates()
@@ -558,6 +559,49 @@ void DatasetTest::numbersStoredAsShown()
     QCOMPARE(ds.value(field).toDouble(), -stored);
     t.commitRetaining();
     QCOMPARE(scalar(db.file, QStringLiteral("select %1 from sefer").arg(field)).toDouble(), -stored);
+}
+
+// An error inside a model callback (a view fetching more rows, a cell edit) is reported once
+// the callback has returned, never from inside it; a fetch that failed ends fetching, keeping
+// the rows read so far, so that a view asking again does not meet it again.
+void DatasetTest::modelCallbackErrorsShowAfterItReturns()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 300) do begin "
+        "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end"));
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.setSelectSql(QStringLiteral("select id, cinsi, 1 / (300 - id) as bozuk from cinsi order by id"));
+    ds.setInitialFetch(10);
+    ds.open();
+    DatasetModel model(&ds);
+    QStringList shown;
+    bool inCallback = false;
+    DatasetModel::setErrorHandler([&](const QString &m) {
+        QVERIFY(!inCallback);
+        shown << m;
+    });
+
+    inCallback = true;
+    model.fetchMore({});
+    inCallback = false;
+    QVERIFY(shown.isEmpty());
+    QVERIFY(!model.canFetchMore({}));
+    QVERIFY(model.rowCount() >= 10 && model.rowCount() < 300);
+    QTRY_COMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains(QStringLiteral("divide by zero")), qPrintable(shown[0]));
+
+    ds.setRefuseEdits(true);
+    inCallback = true;
+    QVERIFY(!model.setData(model.index(0, 1), QStringLiteral("x"), Qt::EditRole));
+    inCallback = false;
+    QTRY_COMPARE(shown.size(), 2);
+    QVERIFY(shown[1].startsWith(QStringLiteral("Değiştirilmiş veriyi kaydederken bir hata oluştu.\n")));
+    DatasetModel::setErrorHandler({});
 }
 
 QTEST_GUILESS_MAIN(DatasetTest)
