@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QTime>
 
 #include <ibase.h>
@@ -290,19 +289,16 @@ void Dataset::setTransaction(fb::Transaction *t)
     });
 }
 
-void Dataset::setSelectSql(const QString &sql)
+void Dataset::setSelectSql(const QString &sql, Scope scope)
 {
-    // A new statement means new rows: the old cursor and buffer go with the old text.
+    // A new statement means new rows: the old cursor and buffer go with the old text, and the
+    // refresh statement is checked again against the new layout.
     close();
     m_selectSql = sql;
+    m_scope = scope;
     m_params.clear();
     m_select.reset();
-    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression where(QStringLiteral("\\bwhere\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    m_orderedSelect = orderBy.match(sql).hasMatch();
-    m_filteredSelect = where.match(sql).hasMatch();
+    m_refresh.reset();
 }
 
 void Dataset::setParam(const QString &name, const QVariant &value)
@@ -330,6 +326,32 @@ fb::Statement &Dataset::statement(std::unique_ptr<fb::Statement> &slot, const QS
                                                fb::Statement::Parameters::Named, m_transaction);
     }
     return *slot;
+}
+
+// The refresh statement's rows go into the same store as the select's: they must have the
+// same fields, read the same way.
+fb::Statement &Dataset::refreshStatement()
+{
+    if (m_refresh)
+        return *m_refresh;
+    fb::Statement &ref = statement(m_refresh, m_refreshSql, "refresh");
+    const std::vector<fb::FieldInfo> &want = m_select->fields();
+    const std::vector<fb::FieldInfo> &got = ref.fields();
+    QString mismatch;
+    if (got.size() != want.size())
+        mismatch = QStringLiteral("%1 alan yerine %2").arg(want.size()).arg(got.size());
+    for (size_t i = 0; mismatch.isEmpty() && i < want.size(); ++i) {
+        if (got[i].name != want[i].name || ref.rawType(int(i)) != m_select->rawType(int(i))
+            || got[i].scale != want[i].scale)
+            mismatch = QStringLiteral("%1. alan %2 yerine %3").arg(i + 1).arg(want[i].name, got[i].name);
+    }
+    if (!mismatch.isEmpty()) {
+        m_refresh.reset();
+        throw fb::Error(QStringLiteral("%1: yenileme cümlesinin alanları seçim cümlesininkilerle "
+                                       "aynı değil (%2)")
+                            .arg(objectName(), mismatch));
+    }
+    return ref;
 }
 
 void Dataset::requireOpen() const
@@ -729,7 +751,7 @@ void Dataset::refreshCurrent()
         post();
     if (m_current < 0 || m_keyIndex < 0)
         return;
-    fb::Statement &ref = statement(m_refresh, m_refreshSql, "refresh");
+    fb::Statement &ref = refreshStatement();
     const QVariant k = value(m_keyIndex);
     for (const QString &n : ref.parameterNames())
         ref.setParameter(n, k);
@@ -770,8 +792,8 @@ bool Dataset::findKey(const QVariant &key)
     if (m_cursorEof)
         return false;
     // Only where the select takes every row in no particular order may a row be brought by key.
-    if (!m_orderedSelect && !m_filteredSelect && !m_refreshSql.isEmpty()) {
-        fb::Statement &ref = statement(m_refresh, m_refreshSql, "refresh");
+    if (m_scope == Scope::WholeTable && !m_refreshSql.isEmpty()) {
+        fb::Statement &ref = refreshStatement();
         for (const QString &n : ref.parameterNames())
             ref.setParameter(n, key);
         ref.openCursor(m_transaction);

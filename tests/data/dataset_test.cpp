@@ -57,6 +57,8 @@ private slots:
     void numbersStoredAsShown_data();
     void numbersStoredAsShown();
     void modelCallbackErrorsShowAfterItReturns();
+    void onlyAWholeTableSelectBringsARowByKey();
+    void refreshMustGiveTheSelectsFields();
 };
 
 void DatasetTest::operationsAndStates()
@@ -602,6 +604,67 @@ void DatasetTest::modelCallbackErrorsShowAfterItReturns()
     QTRY_COMPARE(shown.size(), 2);
     QVERIFY(shown[1].startsWith(QStringLiteral("Değiştirilmiş veriyi kaydederken bir hata oluştu.\n")));
     DatasetModel::setErrorHandler({});
+}
+
+// A row wanted by key that is not fetched yet comes alone through the refresh statement only
+// where the select is said to be the whole table (the trip and lookup datasets); any other
+// select fetches on up to it, whatever its text looks like.
+void DatasetTest::onlyAWholeTableSelectBringsARowByKey()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 300) do begin i = i + 1; "
+        "insert into cinsi values (:i, 'v' || :i); insert into sefer (id) values (:i); end end"));
+    fb::Transaction t(&c);
+    for (const auto scope : {Dataset::Scope::WholeTable, Dataset::Scope::Query}) {
+        Dataset ds(QStringLiteral("Tbl_Cinsi"));
+        configureLookup(ds, t);
+        ds.setSelectSql(QStringLiteral("select * from cinsi"), scope);
+        ds.setInitialFetch(10);
+        ds.open();
+        QVERIFY(ds.locate(QStringLiteral("ID"), 250));
+        QCOMPARE(ds.value(QStringLiteral("CINSI")).toString(), QStringLiteral("v250"));
+        QCOMPARE(ds.rowCount() == 11, scope == Dataset::Scope::WholeTable);
+        ds.fetchAll();
+        QCOMPARE(ds.rowCount(), 300);
+    }
+    c.close();
+
+    TFrm_DataModule m;
+    m.IBDatabase->open(db.file);
+    m.Tbl_Sefer->open();
+    QVERIFY(m.Tbl_Sefer->locate(QStringLiteral("ID"), 250));
+    QCOMPARE(m.Tbl_Sefer->rowCount(), 101);
+}
+
+// The refresh statement's rows are stored like the select's: other fields are refused with a
+// clear error, and the row stays as it was.
+void DatasetTest::refreshMustGiveTheSelectsFields()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral("insert into cinsi values (1, 'Kum')"));
+    fb::Transaction t(&c);
+    for (const char *refresh : {"select id from cinsi where id = :OLD_ID",
+                                "select cinsi, id from cinsi where id = :OLD_ID",
+                                "select id, cinsi, 1 as bir from cinsi where id = :OLD_ID",
+                                "select id, cast(cinsi as char(100)) as cinsi from cinsi where id = :OLD_ID"}) {
+        Dataset ds(QStringLiteral("Tbl_Cinsi"));
+        configureLookup(ds, t);
+        ds.setRefreshSql(QString::fromLatin1(refresh));
+        ds.open();
+        try {
+            ds.refreshCurrent();
+            QFAIL(refresh);
+        } catch (const fb::Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("yenileme cümlesinin alanları")), qPrintable(e.message()));
+        }
+        QCOMPARE(ds.rowCount(), 1);
+        QCOMPARE(ds.value(QStringLiteral("CINSI")).toString(), QStringLiteral("Kum"));
+    }
 }
 
 QTEST_GUILESS_MAIN(DatasetTest)
