@@ -589,6 +589,47 @@ private slots:
         QVERIFY(e->value().isNull());
     }
 
+    // The list fetches on as far as a search needs: a value beyond the rows fetched so far is
+    // found by exact and by prefix search; a list whose fetch fails reports it once, after the
+    // search, and the editor goes on.
+    void lookupSearchesBeyondFetchedRows()
+    {
+        const QString numbers = QStringLiteral(
+            "with recursive n (i) as (select 1 from rdb$database union all select i + 1 from n "
+            "where i < 300) select i as id, 'SATIR ' || %1 as ad from n");
+        QStringList errors;
+        DatasetModel::setErrorHandler([&](const QString &m) { errors << m; });
+        for (const bool failing : {false, true}) {
+            Dataset ds(QStringLiteral("Tbl_Liste"));
+            ds.setTransaction(Frm_DataModule->Tr_List);
+            ds.setSelectSql(numbers.arg(failing ? QStringLiteral("(i / (300 - i))") : QStringLiteral("i")));
+            ds.setInitialFetch(10);
+            ds.open();
+            auto *e = new LookupEdit(m_host.get());
+            e->setList(&ds, QStringLiteral("AD"));
+            showInHost(e);
+            if (!failing) {
+                e->setText(QStringLiteral("satır 250"));
+                QTest::keyClick(e, Qt::Key_Return);
+                QCOMPARE(e->value(), QVariant(QStringLiteral("SATIR 250")));
+                e->selectAll();
+                QTest::keyClick(e, Qt::Key_Backspace);
+                QTest::keyClicks(e, QStringLiteral("SATIR 27"));
+                QCOMPARE(e->text(), QStringLiteral("SATIR 27"));
+                QCOMPARE(e->listModel()->rowCount(), 300);
+            } else {
+                QTest::keyClicks(e, QStringLiteral("yok"));
+                QTest::keyClick(e, Qt::Key_Return);
+                QVERIFY(e->value().isNull());
+                QVERIFY(errors.isEmpty() || errors.size() == 1);
+                QTRY_COMPARE(errors.size(), 1);
+                QVERIFY2(errors[0].contains(QStringLiteral("divide by zero")), qPrintable(errors[0]));
+            }
+            delete e;
+        }
+        DatasetModel::setErrorHandler({});
+    }
+
     void memoEditsInItsDropDown()
     {
         auto *e = new MemoEdit(m_host.get());
