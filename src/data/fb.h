@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace Firebird {
@@ -22,9 +23,59 @@ class ITransaction;
 class IStatement;
 class IResultSet;
 class IMessageMetadata;
+class IMetadataBuilder;
+class IBlob;
+class IProvider;
+class IXpbBuilder;
 } // namespace Firebird
 
 namespace fb {
+
+// Ends a Firebird interface the way its kind asks (detach, rollback, free, close, cancel;
+// a plain release when that fails; release or dispose for the rest).
+void end(Firebird::IAttachment *p);
+void end(Firebird::ITransaction *p);
+void end(Firebird::IStatement *p);
+void end(Firebird::IResultSet *p);
+void end(Firebird::IBlob *p);
+void end(Firebird::IMessageMetadata *p);
+void end(Firebird::IMetadataBuilder *p);
+void end(Firebird::IProvider *p);
+void end(Firebird::IXpbBuilder *p);
+
+// Owns one Firebird interface and ends it when it goes, on every path.
+template <class T> class Owned
+{
+public:
+    Owned() = default;
+    explicit Owned(T *p) : m_p(p) {}
+    ~Owned() { reset(); }
+    Owned(const Owned &) = delete;
+    Owned &operator=(const Owned &) = delete;
+    Owned(Owned &&o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
+    Owned &operator=(Owned &&o) noexcept
+    {
+        if (this != &o) {
+            reset();
+            m_p = std::exchange(o.m_p, nullptr);
+        }
+        return *this;
+    }
+
+    void reset(T *p = nullptr)
+    {
+        if (T *old = std::exchange(m_p, p))
+            end(old);
+    }
+    // The interface ended itself (a commit, free or close that succeeded): nothing to end.
+    T *take() { return std::exchange(m_p, nullptr); }
+    T *get() const { return m_p; }
+    T *operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+
+private:
+    T *m_p = nullptr;
+};
 
 // An error of the server or the client library, carrying the server's own text and its
 // error code (the first gds code of the status vector; 0 for errors raised by this layer).
@@ -77,7 +128,7 @@ public:
     void setCredentials(const Credentials &c) { m_credentials = c; }
     void open(const QString &fileName);
     void close();
-    bool isOpen() const { return m_attachment != nullptr; }
+    bool isOpen() const { return bool(m_attachment); }
     QString fileName() const { return m_fileName; }
 
     // Creates a new, empty database (dialect 3, WIN1254 with Turkish collation) and leaves
@@ -92,7 +143,7 @@ public:
     // Runs one statement outside any dataset in a short transaction of its own.
     void executeImmediate(const QString &sql);
 
-    Firebird::IAttachment *attachment() const { return m_attachment; }
+    Firebird::IAttachment *attachment() const { return m_attachment.get(); }
     void registerTransaction(Transaction *t);
     void unregisterTransaction(Transaction *t);
 
@@ -101,7 +152,7 @@ signals:
     void aboutToClose();
 
 private:
-    Firebird::IAttachment *m_attachment = nullptr;
+    Owned<Firebird::IAttachment> m_attachment;
     QString m_fileName;
     Credentials m_credentials;
     QList<QPointer<Transaction>> m_transactions;
@@ -117,7 +168,7 @@ public:
     ~Transaction() override;
 
     Connection *connection() const { return m_connection; }
-    bool isActive() const { return m_transaction != nullptr; }
+    bool isActive() const { return bool(m_transaction); }
     void start();
     void ensureStarted()
     {
@@ -137,7 +188,7 @@ signals:
 
 private:
     QPointer<Connection> m_connection; // may go first when a module is destroyed
-    Firebird::ITransaction *m_transaction = nullptr;
+    Owned<Firebird::ITransaction> m_transaction;
 };
 
 // Column types as the program reads them.
@@ -177,7 +228,7 @@ public:
     // Selects: output description, then rows through a cursor.
     const std::vector<FieldInfo> &fields() const { return m_fields; }
     void openCursor(Transaction *t);
-    bool isCursorOpen() const { return m_cursor != nullptr; }
+    bool isCursorOpen() const { return bool(m_cursor); }
     // Next row into the output buffer; false at the end (the cursor is then closed).
     bool fetch();
     void closeCursor();
@@ -195,7 +246,6 @@ public:
 
 private:
     void prepare(Parameters p, Transaction *t);
-    void releaseAll();
     void buildInputMessage();
     void fillInputMessage(Transaction *t);
     QByteArray readBlob(const unsigned char *id) const;
@@ -204,10 +254,11 @@ private:
     QString m_sql;
     QStringList m_paramNames;           // one per "?" in order
     std::vector<QVariant> m_values;     // per "?"
-    Firebird::IStatement *m_statement = nullptr;
-    Firebird::IMessageMetadata *m_inMeta = nullptr;
-    Firebird::IMessageMetadata *m_outMeta = nullptr;
-    Firebird::IResultSet *m_cursor = nullptr;
+    // Declared in the order they must go: the cursor before its statement.
+    Owned<Firebird::IStatement> m_statement;
+    Owned<Firebird::IMessageMetadata> m_inMeta;
+    Owned<Firebird::IMessageMetadata> m_outMeta;
+    Owned<Firebird::IResultSet> m_cursor;
     QPointer<Transaction> m_cursorTransaction;
     std::vector<unsigned char> m_inBuffer;
     std::vector<unsigned char> m_outBuffer;
@@ -218,6 +269,13 @@ private:
         int type;
     };
     std::vector<OutField> m_outLayout; // read once: the fetch loop looks at it per field and row
+    struct InField
+    {
+        unsigned offset, nullOffset;
+        unsigned type;
+        int scale;
+    };
+    std::vector<InField> m_inLayout;      // read once per input message
     std::vector<unsigned> m_inTextLength; // declared text lengths of the input message
 };
 

@@ -59,6 +59,7 @@ private slots:
     void modelCallbackErrorsShowAfterItReturns();
     void onlyAWholeTableSelectBringsARowByKey();
     void refreshMustGiveTheSelectsFields();
+    void longTextRoundTripsThroughBlob();
 };
 
 void DatasetTest::operationsAndStates()
@@ -665,6 +666,25 @@ void DatasetTest::refreshMustGiveTheSelectsFields()
         QCOMPARE(ds.rowCount(), 1);
         QCOMPARE(ds.value(QStringLiteral("CINSI")).toString(), QStringLiteral("Kum"));
     }
+}
+
+// A long text goes to its blob in several segments and comes back whole, byte for byte.
+void DatasetTest::longTextRoundTripsThroughBlob()
+{
+    FreshDatabase db(QStringLiteral("company.sql"), QStringLiteral("FIRMA.FDB"));
+    QString notes;
+    for (int i = 0; notes.size() < 70000; ++i)
+        notes += QStringLiteral("%1. satır: ğüşıİöç ĞÜŞÖÇ\n").arg(i);
+    TFrm_DataModule_Firma m;
+    m.IBDatabase->open(db.file);
+    m.Tbl_Firma_Tanim->open();
+    m.Tbl_Firma_Tanim->insert();
+    m.Tbl_Firma_Tanim->setValue(QStringLiteral("NOTLAR"), notes);
+    m.Tbl_Firma_Tanim->post();
+    m.IBTransaction->commitRetaining();
+    m.Tbl_Firma_Tanim->fullReread();
+    QCOMPARE(m.Tbl_Firma_Tanim->value(QStringLiteral("NOTLAR")).toString(), notes);
+    QCOMPARE(scalar(db.file, "select char_length(notlar) from firma_tanim").toInt(), notes.size());
 }
 
 QTEST_GUILESS_MAIN(DatasetTest)
