@@ -674,7 +674,7 @@ void Statement::prepare(Parameters p, Transaction *t)
         m_outLayout.push_back({st.checked(m_outMeta->getOffset(&st, i)),
                                st.checked(m_outMeta->getNullOffset(&st, i)), length, int(type)});
     }
-    m_outBuffer.assign(st.checked(m_outMeta->getMessageLength(&st)), 0);
+    m_outBuffer.assign(st.checked(m_outMeta->getMessageLength(&st)) + RawSlack, 0);
     buildInputMessage();
 }
 
@@ -918,7 +918,7 @@ int Statement::rawType(int field) const
 
 const unsigned char *Statement::rawField(int field, unsigned *length) const
 {
-    const OutField &f = m_outLayout[size_t(field)];
+    const RawField &f = m_outLayout[size_t(field)];
     if (length)
         *length = f.length;
     return m_outBuffer.data() + f.offset;

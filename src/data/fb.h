@@ -234,9 +234,21 @@ public:
     void closeCursor();
     bool isNull(int field) const;
     QVariant value(int field) const;
-    // Raw access used by the compact row store: the field's bytes in the output buffer.
+    // Raw access used by the compact row store: the field's bytes in the output buffer, and
+    // the buffer with each field's place in it, so that a row is copied without a call per
+    // field.
     const unsigned char *rawField(int field, unsigned *length) const;
     int rawType(int field) const;
+    struct RawField
+    {
+        unsigned offset, nullOffset, length;
+        int type; // SQL_* without the nullable bit
+    };
+    // The buffer goes on this many bytes past its last field: a copy may read whole blocks.
+    static constexpr unsigned RawSlack = 16;
+    const unsigned char *rawBuffer() const { return m_outBuffer.data(); }
+    size_t rawBufferSize() const { return m_outBuffer.size() - RawSlack; }
+    const std::vector<RawField> &rawLayout() const { return m_outLayout; }
 
     // Firebird's date and time encodings.
     static QDate decodeDate(int encoded);
@@ -254,7 +266,7 @@ private:
     QString m_sql;
     QStringList m_paramNames;           // one per "?" in order
     std::vector<QVariant> m_values;     // per "?"
-    // Declared in the order they must go: the cursor before its statement.
+    // Members go in reverse order: the cursor before the statement it belongs to.
     Owned<Firebird::IStatement> m_statement;
     Owned<Firebird::IMessageMetadata> m_inMeta;
     Owned<Firebird::IMessageMetadata> m_outMeta;
@@ -263,12 +275,7 @@ private:
     std::vector<unsigned char> m_inBuffer;
     std::vector<unsigned char> m_outBuffer;
     std::vector<FieldInfo> m_fields;
-    struct OutField
-    {
-        unsigned offset, nullOffset, length;
-        int type;
-    };
-    std::vector<OutField> m_outLayout; // read once: the fetch loop looks at it per field and row
+    std::vector<RawField> m_outLayout; // read once: the fetch loop looks at it per field and row
     struct InField
     {
         unsigned offset, nullOffset;

@@ -60,6 +60,7 @@ private slots:
     void onlyAWholeTableSelectBringsARowByKey();
     void refreshMustGiveTheSelectsFields();
     void longTextRoundTripsThroughBlob();
+    void everyKindOfValueComesBackFromTheStore();
 };
 
 void DatasetTest::operationsAndStates()
@@ -685,6 +686,40 @@ void DatasetTest::longTextRoundTripsThroughBlob()
     m.Tbl_Firma_Tanim->fullReread();
     QCOMPARE(m.Tbl_Firma_Tanim->value(QStringLiteral("NOTLAR")).toString(), notes);
     QCOMPARE(scalar(db.file, "select char_length(notlar) from firma_tanim").toInt(), notes.size());
+}
+
+// Fetched rows are packed into the row store and read back: every kind of value, nulls among
+// them, fixed texts with their blanks, and a text whose length takes two bytes.
+void DatasetTest::everyKindOfValueComesBackFromTheStore()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    fb::Transaction t(&c);
+    const QString longText = QStringLiteral("ş").repeated(200);
+    const QVariantList values = {qlonglong(-3), qlonglong(70000), qlonglong(1) << 40, 1234.5, 2.25,
+                                 QDate(2024, 2, 29), QTime(13, 14, 15),
+                                 QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15)),
+                                 QStringLiteral("çğ   "), longText, true};
+    const QString row = QStringLiteral(
+        "cast(-3 as smallint), 70000, cast(1099511627776 as bigint), cast(1234.5 as numeric(18,2)), "
+        "cast(2.25 as double precision), date '2024-02-29', time '13:14:15', "
+        "timestamp '2024-02-29 13:14:15', cast('çğ' as char(5)), cast('%1' as varchar(300)), true");
+    QStringList nulls;
+    for (int i = 0; i < values.size(); ++i)
+        nulls << QStringLiteral("null");
+    Dataset ds(QStringLiteral("ds"));
+    ds.setTransaction(&t);
+    ds.setSelectSql(QStringLiteral("select %1 from rdb$database union all select %2 from rdb$database "
+                                   "union all select %1 from rdb$database")
+                        .arg(row.arg(longText), nulls.join(QStringLiteral(", "))));
+    ds.open();
+    QCOMPARE(ds.rowCount(), 3);
+    for (int f = 0; f < values.size(); ++f) {
+        QCOMPARE(ds.valueAt(0, f), values[f]);
+        QVERIFY(ds.valueAt(1, f).isNull());
+        QCOMPARE(ds.valueAt(2, f), values[f]);
+    }
 }
 
 QTEST_GUILESS_MAIN(DatasetTest)
