@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace Firebird {
+class IStatus;
 class IAttachment;
 class ITransaction;
 class IStatement;
@@ -27,6 +28,7 @@ class IMetadataBuilder;
 class IBlob;
 class IProvider;
 class IXpbBuilder;
+class IService;
 } // namespace Firebird
 
 namespace fb {
@@ -42,6 +44,7 @@ void end(Firebird::IMessageMetadata *p);
 void end(Firebird::IMetadataBuilder *p);
 void end(Firebird::IProvider *p);
 void end(Firebird::IXpbBuilder *p);
+void end(Firebird::IService *p);
 
 // Owns one Firebird interface and ends it when it goes, on every path.
 template <class T> class Owned
@@ -82,14 +85,21 @@ private:
 class Error : public std::runtime_error
 {
 public:
-    explicit Error(const QString &message, long code = 0);
+    explicit Error(const QString &message, long code = 0, std::vector<long> codes = {});
     QString message() const { return m_message; }
     long code() const { return m_code; }
+    // Whether any gds code of the status vector is `code` (the telling one is often not the
+    // first: "I/O error" comes before "database already opened ...").
+    bool has(long code) const;
 
 private:
     QString m_message;
     long m_code;
+    std::vector<long> m_codes;
 };
+
+// The error a failed call's status holds, with the engine's text.
+Error errorOf(Firebird::IStatus *status);
 
 // The text to show for an error: the server's own for fb::Error, what() for the rest.
 QString messageOf(const std::exception &e);
