@@ -48,15 +48,7 @@ public:
         if (failed())
             throw toError();
     }
-    Error toError()
-    {
-        char buf[2048];
-        util()->formatStatus(buf, sizeof buf, &m_wrapper);
-        const intptr_t *v = m_wrapper.getErrors();
-        long code = (v && v[0] == isc_arg_gds) ? long(v[1]) : 0;
-        // The server's text is in the connection's character set.
-        return Error(text::decode(buf, int(std::strlen(buf))).trimmed(), code);
-    }
+    Error toError() { return errorOf(&m_wrapper); }
 
 private:
     static IStatus *threadStatus()
@@ -99,6 +91,16 @@ const Codec &codec()
 Error::Error(const QString &message, long code)
     : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
 {
+}
+
+Error errorOf(IStatus *status)
+{
+    char buf[2048];
+    util()->formatStatus(buf, sizeof buf, status);
+    const intptr_t *v = status->getErrors();
+    long code = (v && v[0] == isc_arg_gds) ? long(v[1]) : 0;
+    // The server's text is in the connection's character set.
+    return Error(text::decode(buf, int(std::strlen(buf))).trimmed(), code);
 }
 
 QString messageOf(const std::exception &e)
@@ -258,6 +260,17 @@ void Connection::close()
     m_attachment->detach(&st);
     if (st.failed())
         m_attachment->release();
+    m_attachment = nullptr;
+}
+
+void Connection::drop()
+{
+    if (!m_attachment)
+        return;
+    emit aboutToClose();
+    Status st;
+    m_attachment->dropDatabase(&st);
+    st.check();
     m_attachment = nullptr;
 }
 

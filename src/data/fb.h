@@ -22,6 +22,7 @@ class ITransaction;
 class IStatement;
 class IResultSet;
 class IMessageMetadata;
+class IStatus;
 } // namespace Firebird
 
 namespace fb {
@@ -42,6 +43,9 @@ private:
 
 // The text to show for an error: the server's own for fb::Error, what() for the rest.
 QString messageOf(const std::exception &e);
+
+// The error a failed call left in its status: the server's text and the first gds code.
+Error errorOf(Firebird::IStatus *status);
 
 // The single conversion point between the database's Windows-1254 bytes and QString.
 namespace text {
@@ -71,8 +75,12 @@ public:
     ~Connection() override;
 
     void setCredentials(const Credentials &c) { m_credentials = c; }
+    const Credentials &credentials() const { return m_credentials; }
     void open(const QString &fileName);
     void close();
+    // Removes the attached database file, through the engine that owns it (the only way for a
+    // file on a server).
+    void drop();
     bool isOpen() const { return m_attachment != nullptr; }
     QString fileName() const { return m_fileName; }
 
