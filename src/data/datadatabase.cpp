@@ -171,4 +171,17 @@ QString createDataDatabase(const QString &folder, const QDateTime &when,
     return name;
 }
 
+void removeDataDatabase(const QString &file, const fb::Credentials &credentials)
+{
+    if (!isServerPath(file)) {
+        if (QFileInfo::exists(file) && !QFile::remove(file))
+            throw fb::Error(QStringLiteral("Veri tabanı silinemedi: %1").arg(file));
+        return;
+    }
+    fb::Connection c;
+    c.setCredentials(credentials);
+    c.open(file);
+    c.drop();
+}
+
 } // namespace database

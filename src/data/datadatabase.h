@@ -33,4 +33,8 @@ QString createDataDatabase(const QString &folder, const QDateTime &when,
                            const std::function<bool(const QString &)> &taken,
                            const fb::Credentials &credentials);
 
+// Removes a data database that createDataDatabase made and nothing refers to (its company was
+// rolled back): `file` as the program names it, folder + "/" + name + ".FDB".
+void removeDataDatabase(const QString &file, const fb::Credentials &credentials);
+
 } // namespace database
