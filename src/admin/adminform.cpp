@@ -1,9 +1,6 @@
 #include "admin/adminform.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -14,14 +11,13 @@
 #include "widgets/guard.h"
 #include "widgets/messages.h"
 
-AdminForm::AdminForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+AdminForm::AdminForm(Dataset *dataset, QWidget *parent)
+    : EditDialog({Frm_DataModule_Firma->IBTransaction, {dataset}}, parent), m_dataset(dataset)
 {
 }
 
-void AdminForm::setUp(Dataset *dataset, QList<ColumnSpec> listColumns, const QList<VerticalGridRow> &rows)
+void AdminForm::setUp(QList<ColumnSpec> listColumns, const QList<VerticalGridRow> &rows)
 {
-    m_dataset = dataset;
     m_pages = findChild<QTabWidget *>(QStringLiteral("cxPageControl1"));
     m_grid = findChild<Grid *>(QStringLiteral("cxGrid1"));
     m_vgrid = findChild<VerticalGrid *>(QStringLiteral("cxDBVerticalGrid1"));
@@ -71,6 +67,7 @@ void AdminForm::setUp(Dataset *dataset, QList<ColumnSpec> listColumns, const QLi
     m_vgrid->setRows(m_dataset, rows);
 
     connect(m_kapat, &QPushButton::clicked, this, guarded(this, [this] { closeWindow(); }));
+    addSaveShortcut(m_kaydet);
     enterMode(Mode::Browsing);
     setFixedSize(size());
 }
@@ -128,11 +125,6 @@ void AdminForm::enterMode(Mode mode)
     }
 }
 
-bool AdminForm::takeTypedText()
-{
-    return m_vgrid->commitEditor();
-}
-
 bool AdminForm::postPending()
 {
     if (m_dataset->isEditing())
@@ -140,51 +132,46 @@ bool AdminForm::postPending()
     return true;
 }
 
-void AdminForm::reread()
+void AdminForm::saveWork(UnitOfWork::Reread how)
 {
-    if (m_dataset->hasCurrent())
-        m_dataset->refreshCurrent();
-    m_dataset->close();
-    m_dataset->open();
-}
-
-void AdminForm::commitWork()
-{
-    Frm_DataModule_Firma->IBTransaction->commitRetaining();
-}
-
-void AdminForm::rollbackWork()
-{
-    Frm_DataModule_Firma->IBTransaction->rollbackRetaining();
+    work().save(how);
+    workEnded(true);
 }
 
 void AdminForm::cancelWork()
 {
-    // Text still in an editor goes into the row first, so that the cancel drops it too.
-    m_vgrid->commitEditor();
-    if (m_dataset->isEditing())
-        m_dataset->cancel();
-    rollbackWork();
-    reread();
+    cancel(UnitOfWork::Reread::Reopen);
+    workEnded(false);
 }
 
 void AdminForm::closeWindow()
 {
     if (!mayClose())
         return;
-    if (m_dataset->isEditing()) {
+    if (work().isPending()) {
         if (messages::onay(this, QStringLiteral("Yaptığınız değişiklikleri kaydetmek istiyor musunuz?"))) {
             if (!postPending())
                 return;
-            commitWork();
+            saveWork();
         } else {
-            m_dataset->cancel();
-            rollbackWork();
+            cancelWork();
         }
-        reread();
     }
-    m_closing = true;
-    close();
+    leave(QDialog::Rejected);
+}
+
+void AdminForm::closeRequested()
+{
+    if (m_mode != Mode::Browsing) {
+        cancelWork();
+        enterMode(Mode::Browsing);
+    }
+    closeWindow();
+}
+
+void AdminForm::closing()
+{
+    m_dataset->close();
 }
 
 void AdminForm::showEvent(QShowEvent *event)
@@ -195,42 +182,4 @@ void AdminForm::showEvent(QShowEvent *event)
     m_shown = true;
     m_pages->setCurrentIndex(0);
     m_grid->view()->bandView(Band::Middle)->setFocus();
-}
-
-// The window has no close box and no Escape; a close from elsewhere (the window manager) takes
-// the ways out it offers: what is being added or changed is given up as by "Vazgeç", then
-// "Kapat" runs. Should that fail or refuse, the window stays.
-void AdminForm::closeEvent(QCloseEvent *event)
-{
-    if (!m_closing) {
-        runGuarded(this, [this] {
-            if (m_mode != Mode::Browsing) {
-                cancelWork();
-                enterMode(Mode::Browsing);
-            }
-            closeWindow();
-        });
-        event->ignore();
-        return;
-    }
-    // FormClose.
-    runGuarded(this, [this] { m_dataset->close(); });
-    QDialog::closeEvent(event);
-}
-
-void AdminForm::reject()
-{
-    if (m_closing)
-        QDialog::reject();
-    else
-        close();
-}
-
-void AdminForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

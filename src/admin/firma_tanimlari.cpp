@@ -55,7 +55,8 @@ ColumnSpec column(const char *field, const QString &caption, int width)
 } // namespace
 
 TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget *parent)
-    : AdminForm(parent), ui(new Ui::TFrm_Firma_Tanimlari)
+    : AdminForm(Frm_DataModule_Firma->Tbl_Firma_Tanim, parent),
+      ui(std::make_unique<Ui::TFrm_Firma_Tanimlari>())
 {
     ui->setupUi(this);
 
@@ -101,7 +102,7 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget *parent)
         notlar,
         dataYol,
     };
-    setUp(Frm_DataModule_Firma->Tbl_Firma_Tanim, columns, rows);
+    setUp(columns, rows);
 
     connect(ui->cxButton1, &QPushButton::clicked, this, guarded(this, [this] { cxButton1Click(); }));
     connect(ui->cxButton2, &QPushButton::clicked, this, guarded(this, [this] { cxButton2Click(); }));
@@ -109,10 +110,7 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget *parent)
     connect(ui->cxButton6, &QPushButton::clicked, this, guarded(this, [this] { cxButton6Click(); }));
 }
 
-TFrm_Firma_Tanimlari::~TFrm_Firma_Tanimlari()
-{
-    delete ui;
-}
+TFrm_Firma_Tanimlari::~TFrm_Firma_Tanimlari() = default;
 
 void TFrm_Firma_Tanimlari::showEvent(QShowEvent *event)
 {
@@ -159,9 +157,7 @@ void TFrm_Firma_Tanimlari::cxButton5Click()
     }
     if (!makeDataDatabases())
         return;
-    postPending();
-    commitWork();
-    reread();
+    saveWork();
     enterMode(Mode::Browsing);
 }
 
@@ -201,19 +197,13 @@ bool TFrm_Firma_Tanimlari::makeDataDatabases()
     return true;
 }
 
-void TFrm_Firma_Tanimlari::commitWork()
-{
-    AdminForm::commitWork();
-    m_added.clear();
-    m_madeDatabases.clear();
-}
-
 // The companies given up take their new data databases with them: nothing else names them.
-void TFrm_Firma_Tanimlari::rollbackWork()
+void TFrm_Firma_Tanimlari::workEnded(bool saved)
 {
-    AdminForm::rollbackWork();
     m_added.clear();
     const QStringList made = std::exchange(m_madeDatabases, {});
+    if (saved)
+        return;
     for (const QString &file : made) {
         try {
             database::removeDataDatabase(file, Frm_DataModule_Firma->IBDatabase->credentials());

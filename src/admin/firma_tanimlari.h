@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 #include "admin/adminform.h"
 
 namespace Ui {
@@ -30,10 +32,9 @@ private:
 
     // The data database of every company added in this unit of work that has none yet.
     bool makeDataDatabases();
-    void commitWork() override;
-    void rollbackWork() override;
+    void workEnded(bool saved) override;
 
-    Ui::TFrm_Firma_Tanimlari *ui;
+    std::unique_ptr<Ui::TFrm_Firma_Tanimlari> ui;
     QString m_folder;
     QList<qint64> m_added;        // companies added since the last commit or rollback
     QStringList m_madeDatabases;  // their data databases, removed again if they are rolled back

@@ -48,7 +48,8 @@ ColumnSpec column(const char *field, const QString &caption, int width)
 
 } // namespace
 
-TFrm_Kullanici::TFrm_Kullanici(QWidget *parent) : AdminForm(parent), ui(new Ui::TFrm_Kullanici)
+TFrm_Kullanici::TFrm_Kullanici(QWidget *parent)
+    : AdminForm(Frm_DataModule_Firma->Tbl_Kullanici, parent), ui(std::make_unique<Ui::TFrm_Kullanici>())
 {
     ui->setupUi(this);
 
@@ -76,7 +77,7 @@ TFrm_Kullanici::TFrm_Kullanici(QWidget *parent) : AdminForm(parent), ui(new Ui::
     yonetici.caption = QStringLiteral("Yönetici");
     yonetici.editor = RowEditor::Check;
     yonetici.required = true;
-    setUp(Frm_DataModule_Firma->Tbl_Kullanici, columns, {ad, password, yonetici});
+    setUp(columns, {ad, password, yonetici});
 
     connect(ui->cxButton1, &QPushButton::clicked, this, guarded(this, [this] { cxButton1Click(); }));
     connect(ui->cxButton2, &QPushButton::clicked, this, guarded(this, [this] { cxButton2Click(); }));
@@ -85,10 +86,7 @@ TFrm_Kullanici::TFrm_Kullanici(QWidget *parent) : AdminForm(parent), ui(new Ui::
     connect(ui->cxButton6, &QPushButton::clicked, this, guarded(this, [this] { cxButton6Click(); }));
 }
 
-TFrm_Kullanici::~TFrm_Kullanici()
-{
-    delete ui;
-}
+TFrm_Kullanici::~TFrm_Kullanici() = default;
 
 // Every way a changed row is posted passes here: the last administrator keeps the flag.
 bool TFrm_Kullanici::postPending()
@@ -155,8 +153,7 @@ void TFrm_Kullanici::cxButton5Click()
     }
     if (!postPending())
         return;
-    commitWork();
-    users->fullReread();
+    saveWork(UnitOfWork::Reread::Full);
     if (Frm_DataModule_Firma->Tbl_Kullanicilar->isOpen())
         Frm_DataModule_Firma->Tbl_Kullanicilar->fullReread();
     enterMode(Mode::Browsing);

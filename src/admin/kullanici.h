@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 #include "admin/adminform.h"
 
 namespace Ui {
@@ -27,7 +29,7 @@ private:
     bool postPending() override;
     bool mayClose() override;
 
-    Ui::TFrm_Kullanici *ui;
+    std::unique_ptr<Ui::TFrm_Kullanici> ui;
 };
 
 extern QPointer<TFrm_Kullanici> Frm_Kullanici;

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <ibase.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +14,7 @@
 #include <unistd.h>
 
 #include "datamodules.h"
-#include "fbservices.h"
+#include "services.h"
 
 namespace database {
 
@@ -106,7 +108,7 @@ bool serverDatabaseExists(const QString &file, const fb::Credentials &credential
 
 bool isServerPath(const QString &path)
 {
-    return !fb::Services::splitServerPath(path).first.isEmpty();
+    return !fb::DatabaseLocation::of(path).isLocal();
 }
 
 QString templateDatabase(const QString &folder)
@@ -131,8 +133,8 @@ QString createDataDatabase(const QString &folder, const QDateTime &when,
                            const fb::Credentials &credentials)
 {
     const QString source = templateDatabase(folder);
-    const auto [host, serverFolder] = fb::Services::splitServerPath(folder);
-    const bool server = !host.isEmpty();
+    const fb::DatabaseLocation location = fb::DatabaseLocation::of(folder);
+    const bool server = !location.isLocal();
     auto exists = [&](const QString &name) {
         if (taken && taken(name))
             return true;
@@ -160,15 +162,40 @@ QString createDataDatabase(const QString &folder, const QDateTime &when,
     QTemporaryFile backup(QDir::tempPath() + QStringLiteral("/kalvora-template-XXXXXX.fbk"));
     if (!backup.open())
         throw fb::Error(QStringLiteral("Geçici dosya açılamadı: %1").arg(backup.errorString()));
-    fb::Services services(host, credentials);
-    services.backup(serverFolder + QStringLiteral("/Bos_Data/DATA.FDB"), &backup);
+    try {
+        fb::Services(location.server, credentials).backup(location.path + QStringLiteral("/Bos_Data/DATA.FDB"), &backup);
+    } catch (const fb::Error &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw fb::Error(QStringLiteral("Geçici dosya yazılamadı: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
     if (!backup.flush())
         throw fb::Error(QStringLiteral("Geçici dosya yazılamadı: %1").arg(backup.errorString()));
     const QString name = dataDatabaseName(when, exists);
     backup.seek(0);
-    services.restore(&backup, serverFolder + QLatin1Char('/') + name + QStringLiteral(".FDB"),
-                     fb::Services::Restore::Create);
+    restoreDatabase(&backup, folder + QLatin1Char('/') + name + QStringLiteral(".FDB"), credentials);
     return name;
+}
+
+void restoreDatabase(QIODevice *backup, const QString &file, const fb::Credentials &credentials)
+{
+    const fb::DatabaseLocation location = fb::DatabaseLocation::of(file);
+    try {
+        fb::Services(location.server, credentials).restore(backup, location.path);
+    } catch (const std::exception &e) {
+        // A restore cut short leaves its half-made database behind; one refused because the
+        // file exists made nothing, and what is there is not ours to remove.
+        const auto *engine = dynamic_cast<const fb::Error *>(&e);
+        if (!engine || !engine->has(isc_gbak_db_exists)) {
+            try {
+                removeDataDatabase(file, credentials);
+            } catch (const fb::Error &) {
+            }
+        }
+        if (engine)
+            throw;
+        throw fb::Error(QStringLiteral("Yedek okunamadı: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
 }
 
 void removeDataDatabase(const QString &file, const fb::Credentials &credentials)

@@ -9,6 +9,8 @@
 
 #include "fb.h"
 
+class QIODevice;
+
 namespace database {
 
 // "host:/path" or "host/port:/path": the folder is on a Firebird server and its files are
@@ -32,6 +34,10 @@ QString dataDatabaseName(const QDateTime &when, const std::function<bool(const Q
 QString createDataDatabase(const QString &folder, const QDateTime &when,
                            const std::function<bool(const QString &)> &taken,
                            const fb::Credentials &credentials);
+
+// Restores a backup into the new database `file` (a local path or "host:/path"): the engine
+// refuses a file that exists, and a restore cut short leaves nothing behind.
+void restoreDatabase(QIODevice *backup, const QString &file, const fb::Credentials &credentials);
 
 // Removes a data database that createDataDatabase made and nothing refers to (its company was
 // rolled back): `file` as the program names it, folder + "/" + name + ".FDB".

@@ -65,6 +65,8 @@ public:
     bool commit();
     // The Delete key: empties the value as the user's change.
     void clearValue();
+    // Drops what is typed: the editor shows its value again.
+    void revert() { refreshText(); }
 
 signals:
     void valueChanged();

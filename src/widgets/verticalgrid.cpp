@@ -209,14 +209,16 @@ void VerticalGrid::focusRow(const QString &field)
     ensureWidgetVisible(e);
 }
 
-bool VerticalGrid::commitEditor()
+bool VerticalGrid::commitOpenEditor()
 {
-    const QString field = currentField();
-    if (field.isEmpty())
-        return true;
-    if (auto *line = qobject_cast<ValueLineEdit *>(editor(field)))
-        return line->commit();
-    return true;
+    auto *line = qobject_cast<ValueLineEdit *>(editor(currentField()));
+    return !line || line->commit();
+}
+
+void VerticalGrid::discardOpenEditor()
+{
+    if (auto *line = qobject_cast<ValueLineEdit *>(editor(currentField())))
+        line->revert();
 }
 
 int VerticalGrid::nextRow(int from, int step, bool wrap) const

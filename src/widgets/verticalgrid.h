@@ -51,8 +51,10 @@ public:
     // Gives a row the focus, its text selected for typing over.
     void focusRow(const QString &field);
     // Takes the text being typed in the focused row into the record; false when the editor
-    // refused it (and said so).
-    bool commitEditor();
+    // refused it (and said so). The editing windows call it by name, as they do a grid's.
+    Q_INVOKABLE bool commitOpenEditor();
+    // Drops the text being typed in the focused row: the row shows its value again.
+    Q_INVOKABLE void discardOpenEditor();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -21,7 +21,7 @@
 #include "app/ana_form.h"
 #include "app/giris.h"
 #include "data/datamodules.h"
-#include "data/fbservices.h"
+#include "data/services.h"
 #include "data/passwords.h"
 #include "data/session.h"
 #include "support/drive.h"
@@ -139,7 +139,7 @@ private:
         auto c = m_inst->openCompany();
         c->executeImmediate(sql);
     }
-    QString dbFolder() const { return fb::Services::splitServerPath(m_inst->dbFolder()).second; }
+    QString dbFolder() const { return fb::DatabaseLocation::of(m_inst->dbFolder()).path; }
 
     // Logs in the way a user does; the data database the main window came up on, or empty.
     QString logIn(const QString &company, const QString &user, const QString &password)

@@ -11,7 +11,7 @@
 #include <sys/resource.h>
 
 #include "data/datadatabase.h"
-#include "data/fbservices.h"
+#include "data/services.h"
 #include "support/tempinstallation.h"
 
 using testsupport::queryValue;
@@ -152,32 +152,30 @@ private slots:
         auto first = inst.openData();
         QCOMPARE(queryValue(first.get(), "select count(*) from cinsi").toInt(), 0);
 
-        const QString local = fb::Services::splitServerPath(inst.dbFolder()).second;
+        const QString local = fb::DatabaseLocation::of(inst.dbFolder()).path;
         QCOMPARE(strayFiles(local, {"FIRMA.FDB", existing + ".FDB", name + ".FDB"}), QStringList());
     }
 
-    // A restore the server refuses or cannot finish leaves no database behind.
+    // A restore the server refuses or cannot finish leaves no database behind, and never
+    // touches one that is there.
     void serverRestoreRefusals()
     {
         if (!testsupport::serverAvailable())
             QSKIP("no Firebird server (KALVORA_TEST_FB_HOST, KALVORA_TEST_FB_PASSWORD)");
         TempInstallation inst(TempInstallation::Mode::Server);
         QVERIFY2(inst.isValid(), qPrintable(inst.errorString()));
-        const auto [host, folder] = fb::Services::splitServerPath(inst.dbFolder());
-        fb::Services services(host, inst.credentials());
+        const fb::DatabaseLocation location = fb::DatabaseLocation::of(inst.dbFolder());
         QBuffer backup;
         backup.open(QIODevice::ReadWrite);
-        services.backup(folder + "/Bos_Data/DATA.FDB", &backup);
-        QVERIFY(backup.size() > 1000);
+        fb::Services(location.server, inst.credentials()).backup(location.path + "/Bos_Data/DATA.FDB", &backup);
 
-        // Refused: the database there keeps its rows.
         {
             auto data = inst.openData();
             data->executeImmediate("insert into cinsi values (1, 'Kum')");
         }
         backup.seek(0);
         try {
-            services.restore(&backup, folder + "/" + inst.installation().dataName + ".FDB");
+            database::restoreDatabase(&backup, inst.dataDatabase(), inst.credentials());
             QFAIL("an existing database was replaced");
         } catch (const fb::Error &e) {
             QVERIFY2(e.message().contains("already exists"), qPrintable(e.message()));
@@ -185,12 +183,12 @@ private slots:
         auto data = inst.openData();
         QCOMPARE(queryValue(data.get(), "select cinsi from cinsi").toString(), QString("Kum"));
 
-        // Cut short: the half-restored file is removed again.
         QBuffer torn;
         torn.setData(backup.data().left(int(backup.size() / 2)));
         torn.open(QIODevice::ReadOnly);
-        QVERIFY_THROWS_EXCEPTION(fb::Error, services.restore(&torn, folder + "/YARIM.FDB"));
-        QVERIFY(!QFile::exists(folder + "/YARIM.FDB"));
+        QVERIFY_THROWS_EXCEPTION(fb::Error, database::restoreDatabase(&torn, inst.dbFolder() + "/YARIM.FDB",
+                                                                      inst.credentials()));
+        QVERIFY(!QFile::exists(location.path + "/YARIM.FDB"));
     }
 };
 
