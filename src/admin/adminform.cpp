@@ -16,7 +16,19 @@ AdminForm::AdminForm(Dataset *dataset, QWidget *parent)
 {
 }
 
-void AdminForm::setUp(QList<ColumnSpec> listColumns, const QList<VerticalGridRow> &rows)
+ColumnSpec AdminForm::listColumn(const char *field, const QString &caption, int width)
+{
+    ColumnSpec c;
+    c.name = QStringLiteral("cxGrid1DBTableView1") + QLatin1String(field);
+    c.caption = caption;
+    c.field = QLatin1String(field);
+    c.width = width;
+    c.editable = false;
+    c.headerFilter = false;
+    return c;
+}
+
+void AdminForm::setUp(const QIcon &icon, const QList<ColumnSpec> &listColumns, const QList<VerticalGridRow> &rows)
 {
     m_pages = findChild<QTabWidget *>(QStringLiteral("cxPageControl1"));
     m_grid = findChild<Grid *>(QStringLiteral("cxGrid1"));
@@ -38,11 +50,11 @@ void AdminForm::setUp(QList<ColumnSpec> listColumns, const QList<VerticalGridRow
 
     GridView *view = m_grid->view();
     view->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-    for (ColumnSpec &c : listColumns) {
-        c.editable = false;
-        c.headerFilter = false;
-    }
-    view->setColumns(listColumns);
+    ColumnSpec image = listColumn("ID", QString(), 24);
+    image.name = QStringLiteral("cxGrid1DBTableView1Column1");
+    image.kind = ColumnKind::Image;
+    image.icon = icon;
+    view->setColumns(QList<ColumnSpec>{image} + listColumns);
     view->setModel(new DatasetModel(m_dataset, this));
     view->setEditable(false);
     view->setRowIndicatorVisible(false);

@@ -8,15 +8,26 @@
 // once the window's own layout is set up.
 
 #include <QList>
+#include <QPointer>
 
+#include "admin/rights.h"
 #include "widgets/editdialog.h"
 #include "widgets/gridcolumn.h"
+#include "widgets/openwindow.h"
 #include "widgets/verticalgrid.h"
 
 class Dataset;
 class Grid;
 class QPushButton;
 class QTabWidget;
+
+// The open operation of both windows: for an administrator, or for anyone while the
+// installation has none.
+template <class W> void openAdminWindow(QPointer<W> &ref)
+{
+    if (rights::checkAdministrator(openwindow::owner()))
+        openWindow(ref);
+}
 
 class AdminForm : public EditDialog
 {
@@ -31,7 +42,10 @@ protected:
     AdminForm(Dataset *dataset, QWidget *parent);
 
     // Called by the window once its layout is set up: opens the dataset and fills the grids.
-    void setUp(QList<ColumnSpec> listColumns, const QList<VerticalGridRow> &rows);
+    // The list starts with a narrow column showing `icon` on every row.
+    void setUp(const QIcon &icon, const QList<ColumnSpec> &listColumns, const QList<VerticalGridRow> &rows);
+    // A read-only list column of a field.
+    static ColumnSpec listColumn(const char *field, const QString &caption, int width);
 
     // Enables the controls of a state; entering adding or changing shows the definition tab
     // with its first row focused, entering browsing shows the list.

@@ -4,22 +4,18 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "admin/rights.h"
 #include "data/datadatabase.h"
 #include "data/datamodules.h"
 #include "data/settings.h"
 #include "ui_firma_tanimlari.h"
 #include "widgets/guard.h"
 #include "widgets/messages.h"
-#include "widgets/openwindow.h"
 
 QPointer<TFrm_Firma_Tanimlari> Frm_Firma_Tanimlari;
 
 void openFirma_Tanimlari()
 {
-    if (!rights::checkAdministrator(openwindow::owner()))
-        return;
-    openWindow(Frm_Firma_Tanimlari);
+    openAdminWindow(Frm_Firma_Tanimlari);
 }
 
 namespace {
@@ -42,16 +38,6 @@ QIcon companyIcon()
     return QIcon(pm);
 }
 
-ColumnSpec column(const char *field, const QString &caption, int width)
-{
-    ColumnSpec c;
-    c.name = QStringLiteral("cxGrid1DBTableView1") + QLatin1String(field);
-    c.caption = caption;
-    c.field = QLatin1String(field);
-    c.width = width;
-    return c;
-}
-
 } // namespace
 
 TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget *parent)
@@ -60,13 +46,9 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget *parent)
 {
     ui->setupUi(this);
 
-    ColumnSpec icon = column("ID", QString(), 24);
-    icon.name = QStringLiteral("cxGrid1DBTableView1Column1");
-    icon.kind = ColumnKind::Image;
-    icon.icon = companyIcon();
-    const QList<ColumnSpec> columns = {icon, column("FIRMA_KODU", QStringLiteral("Firma Kodu"), 110),
-                                       column("UNVANI", QStringLiteral("Firma Ünvanı"), 250),
-                                       column("DATA_YOL", QStringLiteral("Veri Tabanı Adı"), 120)};
+    const QList<ColumnSpec> columns = {listColumn("FIRMA_KODU", QStringLiteral("Firma Kodu"), 110),
+                                       listColumn("UNVANI", QStringLiteral("Firma Ünvanı"), 250),
+                                       listColumn("DATA_YOL", QStringLiteral("Veri Tabanı Adı"), 120)};
 
     auto row = [](const char *field, const QString &caption) {
         VerticalGridRow r;
@@ -102,7 +84,7 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget *parent)
         notlar,
         dataYol,
     };
-    setUp(columns, rows);
+    setUp(companyIcon(), columns, rows);
 
     connect(ui->cxButton1, &QPushButton::clicked, this, guarded(this, [this] { cxButton1Click(); }));
     connect(ui->cxButton2, &QPushButton::clicked, this, guarded(this, [this] { cxButton2Click(); }));

@@ -9,15 +9,12 @@
 #include "ui_kullanici.h"
 #include "widgets/guard.h"
 #include "widgets/messages.h"
-#include "widgets/openwindow.h"
 
 QPointer<TFrm_Kullanici> Frm_Kullanici;
 
 void openKullanici()
 {
-    if (!rights::checkAdministrator(openwindow::owner()))
-        return;
-    openWindow(Frm_Kullanici);
+    openAdminWindow(Frm_Kullanici);
 }
 
 namespace {
@@ -36,16 +33,6 @@ QIcon userIcon()
     return QIcon(pm);
 }
 
-ColumnSpec column(const char *field, const QString &caption, int width)
-{
-    ColumnSpec c;
-    c.name = QStringLiteral("cxGrid1DBTableView1") + QLatin1String(field);
-    c.caption = caption;
-    c.field = QLatin1String(field);
-    c.width = width;
-    return c;
-}
-
 } // namespace
 
 TFrm_Kullanici::TFrm_Kullanici(QWidget *parent)
@@ -53,13 +40,9 @@ TFrm_Kullanici::TFrm_Kullanici(QWidget *parent)
 {
     ui->setupUi(this);
 
-    ColumnSpec icon = column("ID", QString(), 24);
-    icon.name = QStringLiteral("cxGrid1DBTableView1Column1");
-    icon.kind = ColumnKind::Image;
-    icon.icon = userIcon();
-    ColumnSpec sifre = column("SIFRE", QStringLiteral("Şifre"), 150);
+    ColumnSpec sifre = listColumn("SIFRE", QStringLiteral("Şifre"), 150);
     sifre.kind = ColumnKind::Masked;
-    const QList<ColumnSpec> columns = {icon, column("KULLANICI_ADI", QStringLiteral("Kullanıcı Adı"), 200), sifre};
+    const QList<ColumnSpec> columns = {listColumn("KULLANICI_ADI", QStringLiteral("Kullanıcı Adı"), 200), sifre};
 
     VerticalGridRow ad;
     ad.field = QStringLiteral("KULLANICI_ADI");
@@ -77,7 +60,7 @@ TFrm_Kullanici::TFrm_Kullanici(QWidget *parent)
     yonetici.caption = QStringLiteral("Yönetici");
     yonetici.editor = RowEditor::Check;
     yonetici.required = true;
-    setUp(columns, {ad, password, yonetici});
+    setUp(userIcon(), columns, {ad, password, yonetici});
 
     connect(ui->cxButton1, &QPushButton::clicked, this, guarded(this, [this] { cxButton1Click(); }));
     connect(ui->cxButton2, &QPushButton::clicked, this, guarded(this, [this] { cxButton2Click(); }));

@@ -91,8 +91,12 @@ bool copyTemplate(const QString &source, const QString &target)
     return true;
 }
 
-bool serverDatabaseExists(const QString &file, const fb::Credentials &credentials)
+} // namespace
+
+bool databaseExists(const QString &file, const fb::Credentials &credentials)
 {
+    if (!isServerPath(file))
+        return QFileInfo::exists(file);
     fb::Connection c;
     c.setCredentials(credentials);
     try {
@@ -103,8 +107,6 @@ bool serverDatabaseExists(const QString &file, const fb::Credentials &credential
     c.close();
     return true;
 }
-
-} // namespace
 
 bool isServerPath(const QString &path)
 {
@@ -138,9 +140,10 @@ QString createDataDatabase(const QString &folder, const QDateTime &when,
     auto exists = [&](const QString &name) {
         if (taken && taken(name))
             return true;
-        if (server)
-            return serverDatabaseExists(folder + QLatin1Char('/') + name + QStringLiteral(".FDB"), credentials);
-        return QFileInfo::exists(dataDatabase(folder, name));
+        // A local folder's file counts whatever the case of its extension.
+        return databaseExists(server ? folder + QLatin1Char('/') + name + QStringLiteral(".FDB")
+                                     : dataDatabase(folder, name),
+                              credentials);
     };
 
     if (!server) {

@@ -17,6 +17,9 @@ namespace database {
 // reached only through the server.
 bool isServerPath(const QString &path);
 
+// Whether a database file exists; a server's is known to when it can be attached.
+bool databaseExists(const QString &file, const fb::Credentials &credentials);
+
 // The empty template: folder + "/Bos_Data/DATA.FDB".
 QString templateDatabase(const QString &folder);
 

@@ -60,21 +60,7 @@ QString join(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
-// A server's file is known to exist when it can be attached.
-bool databaseExists(const QString &file, const fb::Credentials &credentials)
-{
-    if (!isServerPath(file))
-        return QFileInfo::exists(file);
-    fb::Connection c;
-    c.setCredentials(credentials);
-    try {
-        c.open(file);
-    } catch (const fb::Error &) {
-        return false;
-    }
-    c.close();
-    return true;
-}
+using database::databaseExists;
 
 // An attachment of the Firebird API itself, for the few things fb::Connection does not do:
 // dropping a database and switching its forced writes. `extra` adds to the DPB.
