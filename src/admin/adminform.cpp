@@ -59,9 +59,15 @@ void AdminForm::setUp(const QIcon &icon, const QList<ColumnSpec> &listColumns, c
     view->setEditable(false);
     view->setRowIndicatorVisible(false);
     view->bandView(Band::Middle)->horizontalHeader()->setStretchLastSection(true);
-    for (Band b : {Band::Left, Band::Middle, Band::Right})
-        if (QTableView *t = view->bandView(b))
+    // Every other row tinted, plainly enough to follow a row across.
+    for (Band b : {Band::Left, Band::Middle, Band::Right}) {
+        if (QTableView *t = view->bandView(b)) {
             t->setAlternatingRowColors(true);
+            QPalette p = t->palette();
+            p.setColor(QPalette::AlternateBase, QColor(0xee, 0xf2, 0xf8));
+            t->setPalette(p);
+        }
+    }
 
     // The list's focused row is the dataset's current row, both ways.
     connect(view, &GridView::currentSourceRowChanged, this,
