@@ -622,6 +622,12 @@ fb::FieldType Dataset::fieldType(int field) const
     return m_fields.at(size_t(field)).type;
 }
 
+int Dataset::fieldLength(int field) const
+{
+    const fb::FieldInfo &f = m_fields.at(size_t(field));
+    return f.type == fb::FieldType::Text ? f.length : 0;
+}
+
 int Dataset::fieldIndex(const QString &name) const
 {
     return m_fieldIndex.value(name.toUpper(), -1);

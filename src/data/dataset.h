@@ -89,6 +89,9 @@ public:
     int fieldCount() const override;
     QString fieldName(int field) const override;
     fb::FieldType fieldType(int field) const override;
+    // A text column's width in characters (the connection's text is one byte a character);
+    // 0 for other columns.
+    int fieldLength(int field) const;
     int fieldIndex(const QString &name) const override;
     QVariant value(int field) const override;
     void setValue(int field, const QVariant &v) override;

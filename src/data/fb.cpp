@@ -351,6 +351,18 @@ void Connection::close()
     m_attachment.reset();
 }
 
+void Connection::drop()
+{
+    if (!m_attachment)
+        return;
+    emit aboutToClose();
+    Status st;
+    m_attachment->dropDatabase(&st);
+    st.check();
+    // A drop that succeeded ended the attachment.
+    m_attachment.take();
+}
+
 void Connection::registerTransaction(Transaction *t)
 {
     m_transactions.append(t);

@@ -136,8 +136,12 @@ public:
     ~Connection() override;
 
     void setCredentials(const Credentials &c) { m_credentials = c; }
+    const Credentials &credentials() const { return m_credentials; }
     void open(const QString &fileName);
     void close();
+    // Removes the attached database file, through the engine that owns it (the only way for a
+    // file on a server).
+    void drop();
     bool isOpen() const { return bool(m_attachment); }
     QString fileName() const { return m_fileName; }
 

@@ -723,6 +723,44 @@ void MemoEdit::showPopup()
 
 // ---------------------------------------------------------------------------------------------
 
+TextEdit::TextEdit(QWidget *parent) : ValueLineEdit(parent)
+{
+    setDeleteEmpties(false);
+}
+
+QString TextEdit::textFor(const QVariant &v) const
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+QVariant TextEdit::parse(const QString &text, bool *ok) const
+{
+    *ok = true;
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PasswordEdit::PasswordEdit(QWidget *parent) : ValueLineEdit(parent)
+{
+    setEchoMode(QLineEdit::Password);
+    setDeleteEmpties(false);
+}
+
+QString PasswordEdit::textFor(const QVariant &v) const
+{
+    // Characters nobody types, so that the stand-in is never taken for a password.
+    return v.isNull() || hasFocus() ? QString() : QString(8, QChar(0x2022));
+}
+
+QVariant PasswordEdit::parse(const QString &text, bool *ok) const
+{
+    *ok = true;
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+
 namespace {
 
 QIcon shiftIcon(bool night)

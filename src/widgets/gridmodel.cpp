@@ -340,6 +340,10 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return rawValue(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_columns[index.column()]->alignment());
+    case Qt::DecorationRole:
+        if (m_columns[index.column()]->kind() == ColumnKind::Image)
+            return m_columns[index.column()]->icon();
+        return QVariant();
     default:
         return QVariant();
     }
