@@ -161,7 +161,7 @@ void TFrm_Giris::cxButton1Click()
     try {
         storeEntries();
     } catch (const std::exception &e) {
-        messages::errorBox(this, QString::fromUtf8(e.what()));
+        messages::errorBox(this, fb::messageOf(e));
     }
     accept();
 }

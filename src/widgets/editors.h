@@ -14,11 +14,13 @@
 #include <QTime>
 #include <QVariant>
 
+#include <functional>
+
+#include "data/datasetmodel.h"
 #include "widgets/gridcolumn.h"
 
 class Dataset;
 class NumberDefinition;
-class QAbstractListModel;
 class QCalendarWidget;
 class QFrame;
 class QListView;
@@ -174,7 +176,7 @@ public:
     explicit LookupEdit(QWidget *parent = nullptr);
     void setList(Dataset *dataset, const QString &field);
     Dataset *listDataset() const;
-    QAbstractListModel *listModel() const { return m_model; }
+    DatasetModel *listModel() const { return m_model; }
     QListView *popupView() const { return m_view; }
     QFrame *popup() const { return m_popup; }
     void showPopup() override;
@@ -190,8 +192,10 @@ private:
     void pick(int row);
     int findPrefix(const QString &typed) const;
     int findExact(const QString &text) const;
+    int findRow(const std::function<bool(const QString &folded)> &matches) const;
+    QString itemText(int row) const;
 
-    QAbstractListModel *m_model = nullptr;
+    DatasetModel *m_model = nullptr;
     QPointer<QFrame> m_popup;
     QListView *m_view = nullptr;
     bool m_deleting = false;
