@@ -161,6 +161,21 @@ void ensureLockFolder()
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+void (*g_attachHook)() = nullptr;
+
+void afterAttach()
+{
+    if (g_attachHook)
+        g_attachHook();
+}
+} // namespace
+
+void setAttachHook(void (*hook)())
+{
+    g_attachHook = hook;
+}
+
 Connection::Connection(QObject *parent) : QObject(parent) {}
 
 Connection::~Connection()
@@ -214,6 +229,7 @@ void Connection::open(const QString &fileName)
     IAttachment *att = provider->attachDatabase(&st, QFile::encodeName(fileName).constData(),
                                                 unsigned(dpb.size()), dpb.data());
     provider->release();
+    afterAttach();
     st.check();
     m_attachment = att;
 }
@@ -234,6 +250,7 @@ void Connection::create(const QString &fileName)
     FB_BOOLEAN isCreate = false;
     IAttachment *att = util()->executeCreateDatabase(&st, unsigned(bytes.size()), bytes.constData(),
                                                      3, &isCreate);
+    afterAttach();
     st.check();
     // Re-attach so that the connection speaks WIN1254 like every other.
     Status st2;

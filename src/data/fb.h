@@ -53,6 +53,10 @@ QByteArray encode(const QString &s);
 // Embedded Firebird needs a lock folder the user may write; a private one is safe.
 void ensureLockFolder();
 
+// Called after every attach or create, successful or not: the embedded engine takes over
+// SIGINT and SIGTERM when it first attaches, and the program takes them back here.
+void setAttachHook(void (*hook)());
+
 class Transaction;
 
 struct Credentials
