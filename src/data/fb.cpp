@@ -35,6 +35,8 @@ IUtil *util()
     return master()->getUtilInterface();
 }
 
+void (*g_serverErrorObserver)(const Error &) = nullptr;
+
 // The status vector of a call; one per thread is reused, cleared at each use, since the
 // fetch loop makes a call per row.
 class Status
@@ -55,7 +57,10 @@ public:
         const intptr_t *v = m_wrapper.getErrors();
         long code = (v && v[0] == isc_arg_gds) ? long(v[1]) : 0;
         // The server's text is in the connection's character set.
-        return Error(text::decode(buf, int(std::strlen(buf))).trimmed(), code);
+        Error e(text::decode(buf, int(std::strlen(buf))).trimmed(), code);
+        if (g_serverErrorObserver)
+            g_serverErrorObserver(e);
+        return e;
     }
 
 private:
@@ -174,6 +179,11 @@ void afterAttach()
 void setAttachHook(void (*hook)())
 {
     g_attachHook = hook;
+}
+
+void setServerErrorObserver(void (*observer)(const Error &))
+{
+    g_serverErrorObserver = observer;
 }
 
 Connection::Connection(QObject *parent) : QObject(parent) {}

@@ -57,6 +57,10 @@ void ensureLockFolder();
 // SIGINT and SIGTERM when it first attaches, and the program takes them back here.
 void setAttachHook(void (*hook)());
 
+// Called with every error of the server or the client library as this layer raises it, before
+// anyone handles it: lets a tool count what the server said against what reached the user.
+void setServerErrorObserver(void (*observer)(const Error &));
+
 class Transaction;
 
 struct Credentials
