@@ -312,6 +312,13 @@ int main(int argc, char **argv)
     // The clients answer their message boxes themselves; nothing needs a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform warns about every message box it cannot size by hint; the
+    // figures are what this executable prints.
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &msg) {
+        if (!msg.contains(QLatin1String("propagateSizeHints")))
+            previous(type, context, msg);
+    });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nivra Kalvora 1.0.2"));
     QCommandLineParser p;
