@@ -38,6 +38,8 @@ IUtil *util()
     return master()->getUtilInterface();
 }
 
+void (*g_serverErrorObserver)(const Error &) = nullptr;
+
 } // namespace
 
 Error errorOf(IStatus *status)
@@ -54,7 +56,10 @@ Error errorOf(IStatus *status)
     }
     const long code = codes.empty() ? 0 : codes.front();
     // The server's text is in the connection's character set.
-    return Error(text::decode(buf, int(std::strlen(buf))).trimmed(), code, std::move(codes));
+    Error e(text::decode(buf, int(std::strlen(buf))).trimmed(), code, std::move(codes));
+    if (g_serverErrorObserver)
+        g_serverErrorObserver(e);
+    return e;
 }
 
 namespace {
@@ -258,6 +263,26 @@ void ensureLockFolder()
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+void (*g_attachHook)() = nullptr;
+
+void afterAttach()
+{
+    if (g_attachHook)
+        g_attachHook();
+}
+} // namespace
+
+void setAttachHook(void (*hook)())
+{
+    g_attachHook = hook;
+}
+
+void setServerErrorObserver(void (*observer)(const Error &))
+{
+    g_serverErrorObserver = observer;
+}
+
 Connection::Connection(QObject *parent) : QObject(parent) {}
 
 Connection::~Connection()
@@ -315,6 +340,7 @@ void Connection::open(const QString &fileName, std::optional<bool> forcedWrites)
     Owned<IProvider> provider(master()->getDispatcher());
     Owned<IAttachment> att(provider->attachDatabase(&st, QFile::encodeName(fileName).constData(),
                                                     unsigned(dpb.size()), dpb.data()));
+    afterAttach();
     st.check();
     m_attachment = std::move(att);
 }
@@ -335,6 +361,7 @@ void Connection::create(const QString &fileName)
     FB_BOOLEAN isCreate = false;
     Owned<IAttachment> att(util()->executeCreateDatabase(&st, unsigned(bytes.size()),
                                                          bytes.constData(), 3, &isCreate));
+    afterAttach();
     st.check();
     // Re-attach so that the connection speaks WIN1254 like every other.
     att.reset();

@@ -118,6 +118,14 @@ QByteArray encode(const QString &s);
 // Embedded Firebird needs a lock folder the user may write; a private one is safe.
 void ensureLockFolder();
 
+// Called after every attach or create, successful or not: the embedded engine takes over
+// SIGINT and SIGTERM when it first attaches, and the program takes them back here.
+void setAttachHook(void (*hook)());
+
+// Called with every error of the server or the client library as this layer raises it, before
+// anyone handles it: lets a tool count what the server said against what reached the user.
+void setServerErrorObserver(void (*observer)(const Error &));
+
 class Transaction;
 
 struct Credentials
