@@ -296,7 +296,7 @@ Connection::~Connection()
 
 namespace {
 
-std::vector<unsigned char> makeDpb(const Credentials &c)
+std::vector<unsigned char> makeDpb(const Credentials &c, std::optional<bool> forcedWrites)
 {
     // Encoded first: a name the connection character set cannot carry fails before anything
     // is built.
@@ -317,6 +317,10 @@ std::vector<unsigned char> makeDpb(const Credentials &c)
     st.check();
     dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
     st.check();
+    if (forcedWrites) {
+        dpb->insertInt(&st, isc_dpb_force_write, *forcedWrites ? 1 : 0);
+        st.check();
+    }
     const unsigned char *b = dpb->getBuffer(&st);
     st.check();
     const unsigned length = dpb->getBufferLength(&st);
@@ -326,12 +330,12 @@ std::vector<unsigned char> makeDpb(const Credentials &c)
 
 } // namespace
 
-void Connection::open(const QString &fileName)
+void Connection::open(const QString &fileName, std::optional<bool> forcedWrites)
 {
     close();
     ensureLockFolder();
     m_fileName = fileName;
-    const std::vector<unsigned char> dpb = makeDpb(m_credentials);
+    const std::vector<unsigned char> dpb = makeDpb(m_credentials, forcedWrites);
     Status st;
     Owned<IProvider> provider(master()->getDispatcher());
     Owned<IAttachment> att(provider->attachDatabase(&st, QFile::encodeName(fileName).constData(),
@@ -499,6 +503,20 @@ void Connection::runScript(const QString &script, const QString &baseDir)
     }
     if (t.isActive())
         t.commit();
+}
+
+bool Connection::forcedWrites()
+{
+    Transaction t(this);
+    Statement s(this, QStringLiteral("select mon$forced_writes from mon$database"),
+                Statement::Parameters::None, &t);
+    s.openCursor(&t);
+    if (!s.fetch())
+        throw Error(QStringLiteral("mon$database gave no row"));
+    const bool on = s.value(0).toInt() != 0;
+    s.closeCursor();
+    t.commit();
+    return on;
 }
 
 void Connection::executeImmediate(const QString &sql)

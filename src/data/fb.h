@@ -145,13 +145,17 @@ public:
 
     void setCredentials(const Credentials &c) { m_credentials = c; }
     const Credentials &credentials() const { return m_credentials; }
-    void open(const QString &fileName);
+    // forcedWrites, when given, switches the database's synchronous page writes on or off for
+    // good as it attaches (the attachment's only lasting setting).
+    void open(const QString &fileName, std::optional<bool> forcedWrites = std::nullopt);
     void close();
     // Removes the attached database file, through the engine that owns it (the only way for a
     // file on a server).
     void drop();
     bool isOpen() const { return bool(m_attachment); }
     QString fileName() const { return m_fileName; }
+    // Whether the attached database writes its pages synchronously.
+    bool forcedWrites();
 
     // Creates a new, empty database (dialect 3, WIN1254 with Turkish collation) and leaves
     // this connection attached to it.
