@@ -12,6 +12,7 @@
 #include "data/datamodules.h"
 #include "data/passwords.h"
 #include "data/secrets.h"
+#include "data/session.h"
 #include "data/settings.h"
 #include "maker.h"
 #include "ui_giris.h"
@@ -161,6 +162,8 @@ void TFrm_Giris::cxButton1Click()
 
     const QString dataYol = firmalar->value(QStringLiteral("DATA_YOL")).toString();
     Frm_DataModule->IBDatabase->open(database::dataDatabase(g_databaseFolder, dataYol));
+    // Kept for the administrator's rights; the row is found again by its key.
+    session::setUser(session::User{kullanicilar->value(QStringLiteral("ID")).toLongLong(), user});
 
     Frm_Ana_Form = new TFrm_Ana_Form();
     openwindow::mainWindow() = Frm_Ana_Form.data();
@@ -171,7 +174,7 @@ void TFrm_Giris::cxButton1Click()
     try {
         storeEntries();
     } catch (const std::exception &e) {
-        messages::errorBox(this, QString::fromUtf8(e.what()));
+        messages::errorBox(this, fb::messageOf(e));
     }
     accept();
 }

@@ -31,7 +31,7 @@ template <class F> void runGuarded(QWidget *window, F &&handler)
     } catch (const fb::Error &e) {
         messages::errorBox(window, fb::isLinkLost(e) ? e.message() + QLatin1Char('\n') + linkLostNote() : e.message());
     } catch (const std::exception &e) {
-        messages::errorBox(window, QString::fromUtf8(e.what()));
+        messages::errorBox(window, fb::messageOf(e));
     }
 }
 
