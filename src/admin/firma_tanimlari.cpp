@@ -133,7 +133,7 @@ void TFrm_Firma_Tanimlari::cxButton5Click()
 {
     if (!takeTypedText())
         return;
-    if (dataset()->value(QStringLiteral("FIRMA_KODU")).toString().trimmed().isEmpty()) {
+    if (dataset()->value(QStringLiteral("FIRMA_KODU")).toString().isEmpty()) {
         messages::plain(this, QStringLiteral("Firma kodu boş bırakılamaz"));
         return;
     }
@@ -162,7 +162,7 @@ bool TFrm_Firma_Tanimlari::makeDataDatabases()
     for (const qint64 id : std::as_const(m_added)) {
         if (!firma->locate(QStringLiteral("ID"), id))
             continue;
-        if (firma->value(QStringLiteral("FIRMA_KODU")).toString().trimmed().isEmpty()) {
+        if (firma->value(QStringLiteral("FIRMA_KODU")).toString().isEmpty()) {
             messages::plain(this, QStringLiteral("Firma kodu boş bırakılamaz"));
             return false;
         }
