@@ -47,7 +47,7 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget *parent)
     ui->setupUi(this);
 
     const QList<ColumnSpec> columns = {listColumn("FIRMA_KODU", QStringLiteral("Firma Kodu"), 110),
-                                       listColumn("UNVANI", QStringLiteral("Firma Ünvanı"), 250),
+                                       listColumn("UNVANI", QStringLiteral("Firma Ünvanı"), 230),
                                        listColumn("DATA_YOL", QStringLiteral("Veri Tabanı Adı"), 120)};
 
     auto row = [](const char *field, const QString &caption) {
