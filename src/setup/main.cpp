@@ -270,6 +270,6 @@ int main(int argc, char *argv[])
     } catch (const fb::Error &e) {
         fail(QStringLiteral("database"), e.message());
     } catch (const std::exception &e) {
-        fail(args.first(), QString::fromLocal8Bit(e.what()));
+        fail(args.first(), fb::messageOf(e));
     }
 }

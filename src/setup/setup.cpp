@@ -48,10 +48,8 @@ auto attempt(const QString &what, F &&f)
         return f();
     } catch (const Error &) {
         throw;
-    } catch (const fb::Error &e) {
-        throw Error(what, e.message().simplified());
     } catch (const std::exception &e) {
-        throw Error(what, QString::fromLocal8Bit(e.what()).simplified());
+        throw Error(what, fb::messageOf(e).simplified());
     }
 }
 

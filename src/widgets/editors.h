@@ -14,11 +14,13 @@
 #include <QTime>
 #include <QVariant>
 
+#include <functional>
+
+#include "data/datasetmodel.h"
 #include "widgets/gridcolumn.h"
 
 class Dataset;
 class NumberDefinition;
-class QAbstractListModel;
 class QCalendarWidget;
 class QFrame;
 class QListView;
@@ -174,7 +176,9 @@ public:
     explicit LookupEdit(QWidget *parent = nullptr);
     void setList(Dataset *dataset, const QString &field);
     Dataset *listDataset() const;
-    QAbstractListModel *listModel() const { return m_model; }
+    // Horizontal lines between the list's items.
+    void setItemLines(bool on) { m_itemLines = on; }
+    DatasetModel *listModel() const { return m_model; }
     QListView *popupView() const { return m_view; }
     QFrame *popup() const { return m_popup; }
     void showPopup() override;
@@ -190,11 +194,14 @@ private:
     void pick(int row);
     int findPrefix(const QString &typed) const;
     int findExact(const QString &text) const;
+    int findRow(const std::function<bool(const QString &folded)> &matches) const;
+    QString itemText(int row) const;
 
-    QAbstractListModel *m_model = nullptr;
+    DatasetModel *m_model = nullptr;
     QPointer<QFrame> m_popup;
     QListView *m_view = nullptr;
     bool m_deleting = false;
+    bool m_itemLines = false;
 };
 
 // Text through an edit mask written as "mask;saveLiterals;blank" ("!\(999\)000-0000;1;_"):
@@ -315,11 +322,13 @@ private:
 
 // The grid's in-place editors.
 namespace editors {
+// Free text of at most maxLength characters (the column's width).
+CellEditor textCell(int maxLength);
 CellEditor dateCell();
 CellEditor timeCell();
 CellEditor numberCell(NumberDefinition *definition);
 CellEditor moneyCell();
-CellEditor lookupCell(Dataset *dataset, const QString &field);
+CellEditor lookupCell(Dataset *dataset, const QString &field, bool itemLines = false);
 CellEditor maskCell(const QString &editMask);
 CellEditor checkCell(CheckEdit::Storage storage);
 } // namespace editors
