@@ -57,17 +57,20 @@ Error errorOf(IStatus *status)
 {
     char buf[2048];
     util()->formatStatus(buf, sizeof buf, status);
-    std::vector<long> codes;
+    std::vector<long> codes, systemErrors;
     for (const intptr_t *v = status->getErrors(); v && *v != isc_arg_end;) {
         const intptr_t kind = *v++;
         if (kind == isc_arg_gds)
             codes.push_back(long(*v));
+        else if (kind == isc_arg_unix)
+            systemErrors.push_back(long(*v));
         // Every argument is one word but a counted string, which is two.
         v += kind == isc_arg_cstring ? 2 : 1;
     }
     const long code = codes.empty() ? 0 : codes.front();
     // The server's text is in the connection's character set.
-    Error e(text::decode(buf, int(std::strlen(buf))).trimmed(), code, std::move(codes));
+    Error e(text::decode(buf, int(std::strlen(buf))).trimmed(), code, std::move(codes),
+            std::move(systemErrors));
     if (isLinkLost(e))
         ++g_linkLosses;
     if (g_serverErrorObserver)
@@ -205,10 +208,15 @@ void end(IService *p)
         p->release();
 }
 
-Error::Error(const QString &message, long code, std::vector<long> codes)
+Error::Error(const QString &message, long code, std::vector<long> codes, std::vector<long> systemErrors)
     : std::runtime_error(message.toStdString()), m_message(message), m_code(code),
-      m_codes(std::move(codes))
+      m_codes(std::move(codes)), m_systemErrors(std::move(systemErrors))
 {
+}
+
+bool Error::hasSystemError(long error) const
+{
+    return std::find(m_systemErrors.begin(), m_systemErrors.end(), error) != m_systemErrors.end();
 }
 
 bool Error::has(long code) const

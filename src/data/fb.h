@@ -85,17 +85,23 @@ private:
 class Error : public std::runtime_error
 {
 public:
-    explicit Error(const QString &message, long code = 0, std::vector<long> codes = {});
+    explicit Error(const QString &message, long code = 0, std::vector<long> codes = {},
+                   std::vector<long> systemErrors = {});
     QString message() const { return m_message; }
     long code() const { return m_code; }
     // Whether any gds code of the status vector is `code` (the telling one is often not the
     // first: "I/O error" comes before "database already opened ...").
     bool has(long code) const;
+    // Whether the status names the operating system's error `error`: an errno the embedded
+    // engine met, such as EEXIST when it would not create a file that is there (a server sends
+    // such errors as text only).
+    bool hasSystemError(long error) const;
 
 private:
     QString m_message;
     long m_code;
     std::vector<long> m_codes;
+    std::vector<long> m_systemErrors;
 };
 
 // The error a failed call's status holds, with the engine's text.
