@@ -9,11 +9,16 @@ inline constexpr auto DateFormat = "dd.mm.yyyy";
 inline constexpr auto TimeFormat = "hh:mm";
 inline constexpr auto DateTimeFormat = "dd.mm.yyyy hh:mm";
 
-// How a cell looks: an Excel number format code (empty for General) and the font weight.
+// Where a cell's content sits across the cell; General puts text left and numbers right.
+enum class HAlign : quint8 { General = 0, Left = 1, Center = 2, Right = 3 };
+
+// How a cell looks: an Excel number format code (empty for General), the font weight and the
+// horizontal alignment.
 struct Style
 {
     QString numberFormat = {};
     bool bold = false;
+    HAlign align = HAlign::General;
 
     bool operator==(const Style &) const = default;
 };
