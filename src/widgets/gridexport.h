@@ -5,10 +5,36 @@
 
 #include <QString>
 
+#include <memory>
+
+#include "xls/workbook.h"
+
+class GridColumn;
 class GridView;
+class QProgressDialog;
 class QWidget;
 
 namespace gridexport {
+
+// The progress of an export: a dialog with "İptal" that appears when writing takes longer
+// than a moment. Rows take the first seven tenths of the bar, saving the file the rest.
+class Progress
+{
+public:
+    explicit Progress(QWidget *parent);
+    ~Progress();
+    // False once the user cancelled.
+    bool rows(qint64 done, qint64 total);
+    xls::Workbook::Progress saving();
+
+private:
+    bool step(double fraction);
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+// An Excel number format showing what the column shows: thousands separators and the
+// column's decimals, or the time with or without seconds; empty for the General format.
+QString numberFormatOf(const GridColumn *column);
 
 // A filter as the windows give it ("Microsoft Excel Belgesi (*.xls)|*.xls") in the form the
 // file dialog takes.

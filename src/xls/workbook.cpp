@@ -63,14 +63,14 @@ void putFont(QByteArray &out, bool bold)
 }
 
 void putXf(QByteArray &out, quint16 font, quint16 format, bool styleXf, quint8 usedAttributes,
-           HAlign align = HAlign::General)
+           HAlign align = HAlign::General, VAlign valign = VAlign::Bottom)
 {
     biff::RecordBuilder r(out, biff::Xf);
     biff::put16(out, font);
     biff::put16(out, format);
     // Locked; a style XF has no parent (0xFFF), a cell XF's parent is the Normal style.
     biff::put16(out, styleXf ? 0xFFF5 : 0x0001);
-    biff::put8(out, quint8(0x20 | quint8(align))); // bottom aligned, then across
+    biff::put8(out, quint8(quint8(valign) << 4 | quint8(align)));
     biff::put8(out, 0);
     biff::put8(out, 0);
     biff::put8(out, usedAttributes);
@@ -301,8 +301,8 @@ QByteArray Workbook::globals(std::vector<qsizetype> &sheetOffsetAt) const
                                    : quint16(FirstCustomFormat + m_formats.indexOf(s.numberFormat));
         // The attributes that differ from the Normal style: number format, font, alignment.
         const quint8 used = (format ? 0x04 : 0) | (s.bold ? 0x08 : 0)
-                            | (s.align != HAlign::General ? 0x10 : 0);
-        putXf(out, s.bold ? BoldFont : RegularFont, format, false, used, s.align);
+                            | (s.align != HAlign::General || s.valign != VAlign::Bottom ? 0x10 : 0);
+        putXf(out, s.bold ? BoldFont : RegularFont, format, false, used, s.align, s.valign);
     }
     {
         biff::RecordBuilder r(out, biff::StyleRecord);

@@ -336,6 +336,8 @@ private slots:
         xls::Sheet &sheet = book.addSheet("Özet");
         const xls::StyleId centred = book.style({.bold = true, .align = xls::HAlign::Center});
         const xls::StyleId right = book.style({.numberFormat = "#,##0", .align = xls::HAlign::Right});
+        const xls::StyleId top = book.style({.valign = xls::VAlign::Top});
+        sheet.writeText(3, 0, "Ahmet", top);
         sheet.writeText(0, 2, "Kum", centred);
         sheet.writeNumber(1, 2, 1234, right);
         sheet.mergeCells(0, 2, 0, 4);
@@ -374,9 +376,11 @@ private slots:
         QCOMPARE(ranges[0], (std::array<int, 4>{0, 0, 2, 4}));
         QCOMPARE(ranges[1], (std::array<int, 4>{3, 5, 0, 0}));
         QCOMPARE(ranges.last(), (std::array<int, 4>{1109, 1109, 0, 1}));
-        // Bottom aligned throughout; the two cell styles add centre (2) and right (3).
+        // Bottom aligned but where asked for the top; the cell styles add centre (2) and right (3).
         QVERIFY(alignments.contains(quint8(0x22)));
         QVERIFY(alignments.contains(quint8(0x23)));
+        QVERIFY(alignments.contains(quint8(0x00)));
+        QCOMPARE(reader.cell(0, 3, 0), text("Ahmet"));
     }
 
     void limitsRefused_data()
