@@ -141,7 +141,8 @@ bool writeGrid(GridView *view, const QString &path, QWidget *parent)
         if ((r & 1023) == 0 && !progress.rows(r, rows))
             return false;
     }
-    const QVariantList footer = view->exportFooter();
+    // A grid without a footer on screen has none in the file either.
+    const QVariantList footer = view->isFooterVisible() ? view->exportFooter() : QVariantList();
     QList<xls::Cell> footerCells;
     for (int i = 0; i < footer.size() && i < columns.size(); ++i)
         footerCells << (footer[i].isNull() ? xls::Cell() : xls::Cell::fromVariant(footer[i]));

@@ -1,7 +1,7 @@
 #pragma once
 // Writes what a grid view shows to an Excel 97-2003 workbook: a header row of the visible
 // columns' captions, every shown row in the view's order after its filter, each cell in its
-// own type, then the footer's totals.
+// own type, then the footer's totals when the grid shows a footer.
 
 #include <QString>
 
