@@ -1,6 +1,7 @@
 #include "data/services.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QRegularExpression>
 
@@ -184,8 +185,10 @@ Services::Services(const QString &server, const Credentials &credentials)
 {
     ensureLockFolder();
     Spb spb(IXpbBuilder::SPB_ATTACH);
-    // The embedded engine checks no password but wants a name to act as.
-    spb.text(isc_spb_user_name, text::encode(credentials.user.value_or(QStringLiteral("SYSDBA"))));
+    // Without a name the embedded engine acts as the user running this process (and owns
+    // what a restore makes as that user), and a client takes ISC_USER.
+    if (credentials.user)
+        spb.text(isc_spb_user_name, text::encode(*credentials.user));
     if (credentials.password)
         spb.text(isc_spb_password, text::encode(*credentials.password));
     const QByteArray name = fileName(server.isEmpty() ? QStringLiteral("service_mgr")
@@ -258,6 +261,31 @@ void Services::backup(const QString &database, QIODevice *out, const ServiceProg
             if (progress)
                 progress(written, 0);
         }
+        if (!a.more)
+            return;
+    }
+}
+
+void Services::backupToFile(const QString &database, const QString &file,
+                            const ServiceProgress &progress)
+{
+    start(Spb(IXpbBuilder::SPB_START)
+              .tag(isc_action_svc_backup)
+              .text(isc_spb_dbname, fileName(database))
+              .text(isc_spb_bkp_file, fileName(file))
+              .tag(isc_spb_verbose)
+              .bytes());
+    const QByteArray send = waitItem();
+    const unsigned char receive[] = {isc_info_svc_line};
+    std::vector<unsigned char> buffer(answerSize);
+    for (;;) {
+        Status st;
+        m_service->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char *>(send.constData()),
+                         sizeof receive, receive, unsigned(buffer.size()), buffer.data());
+        st.check();
+        const Answer a = parse(buffer.data(), buffer.data() + buffer.size());
+        if (progress && !a.lines.isEmpty())
+            progress(QFileInfo(file).size(), 0);
         if (!a.more)
             return;
     }

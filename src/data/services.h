@@ -48,6 +48,13 @@ public:
     // then incomplete) and std::runtime_error when `out` cannot be written.
     void backup(const QString &database, QIODevice *out, const ServiceProgress &progress = {});
 
+    // The same, written by the engine itself into `file` (a path as the engine sees it),
+    // which is how the embedded engine backs up fastest: the stream through the client costs
+    // it about as much again. Progress is told at each line of the engine's report, with the
+    // file's size when it is a file of this computer.
+    void backupToFile(const QString &database, const QString &file,
+                      const ServiceProgress &progress = {});
+
     // Restores the backup read from `in` into the new database file `database`; an existing
     // file is never replaced (the engine refuses). The total of the progress is `in`'s size.
     void restore(QIODevice *in, const QString &database, const ServiceProgress &progress = {});

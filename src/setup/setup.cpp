@@ -60,22 +60,6 @@ QString join(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
-// A server's file is known to exist when it can be attached.
-bool databaseExists(const QString &file, const fb::Credentials &credentials)
-{
-    if (!isServerPath(file))
-        return QFileInfo::exists(file);
-    fb::Connection c;
-    c.setCredentials(credentials);
-    try {
-        c.open(file);
-    } catch (const fb::Error &) {
-        return false;
-    }
-    c.close();
-    return true;
-}
-
 // An attachment of the Firebird API itself, for the few things fb::Connection does not do:
 // dropping a database and switching its forced writes. `extra` adds to the DPB.
 template<class F>
@@ -110,19 +94,6 @@ bool withRawAttachment(const QString &file, const fb::Credentials &credentials,
     }
     status->dispose();
     return done;
-}
-
-// Drops a database through the engine that made it: the only way to remove a file a server
-// owns. Errors are swallowed; this only tidies up after a failure.
-void dropDatabase(const QString &file, const fb::Credentials &credentials)
-{
-    withRawAttachment(file, credentials, {},
-                      [](Firebird::IAttachment *att, Firebird::CheckStatusWrapper *st) {
-                          att->dropDatabase(st);
-                          if (st->getState() & Firebird::IStatus::STATE_ERRORS)
-                              att->release();
-                          return true;
-                      });
 }
 
 // Attaching with isc_dpb_force_write sets the database's forced-writes flag for good.
@@ -279,15 +250,48 @@ int nextId(fb::Connection *c, fb::Transaction *t, const QString &generator)
 
 } // namespace
 
+// A server's file is known to exist when it can be attached.
+bool databaseExists(const QString &file, const fb::Credentials &credentials)
+{
+    if (!isServerPath(file))
+        return QFileInfo::exists(file);
+    fb::Connection c;
+    c.setCredentials(credentials);
+    try {
+        c.open(file);
+    } catch (const fb::Error &) {
+        return false;
+    }
+    c.close();
+    return true;
+}
+
+// Drops a database through the engine that made it: the only way to remove a file a server
+// owns. Errors are swallowed; this only tidies up after a failure.
+void dropDatabase(const QString &file, const fb::Credentials &credentials)
+{
+    withRawAttachment(file, credentials, {},
+                      [](Firebird::IAttachment *att, Firebird::CheckStatusWrapper *st) {
+                          att->dropDatabase(st);
+                          if (st->getState() & Firebird::IStatus::STATE_ERRORS)
+                              att->release();
+                          return true;
+                      });
+}
+
 QString schemaDir()
 {
     const QString env = qEnvironmentVariable("KALVORA_SCHEMA_DIR");
     if (!env.isEmpty())
         return env;
     if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/schema");
-        if (QFileInfo::exists(beside + QStringLiteral("/company.sql")))
-            return beside;
+        // Beside the tool in a build folder; under share/ once installed.
+        const QString bin = QCoreApplication::applicationDirPath();
+        for (const QString &folder : {bin + QStringLiteral("/schema"),
+                                      bin + QStringLiteral("/../share/kalvora/schema")}) {
+            if (QFileInfo::exists(folder + QStringLiteral("/company.sql")))
+                return QDir::cleanPath(folder);
+        }
     }
     return QStringLiteral(KALVORA_SCHEMA_DIR_DEFAULT);
 }
@@ -346,9 +350,12 @@ void createDataDatabase(const QString &file, const fb::Credentials &credentials)
 fb::Credentials defaultCredentials(const QString &user)
 {
     fb::Credentials c;
-    c.user = user.isEmpty() ? QStringLiteral("SYSDBA") : user;
-    if (std::optional<QString> stored = secrets::read(secrets::Entry::DatabasePassword))
+    if (!user.isEmpty())
+        c.user = user;
+    if (std::optional<QString> stored = secrets::read(secrets::Entry::DatabasePassword)) {
+        c.user = user.isEmpty() ? QStringLiteral("SYSDBA") : user;
         c.password = *stored;
+    }
     return c;
 }
 
