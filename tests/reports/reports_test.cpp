@@ -577,8 +577,14 @@ private slots:
     // The two texts of a failed export: here the file cannot be created.
     void exportFileCannotBeCreated()
     {
+        // A folder that is a plain file: nothing can be created in it, even by root. (Not a
+        // folder such as /proc: the dialog remembers it and sniffs its files the next time,
+        // where reading /proc/kmsg blocks for ever.)
+        QFile plain(m_dir.filePath("dosya"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
         run<TFrm_AylikRapor>(openAylikRapor, [&](TFrm_AylikRapor *w) {
-            auto dialog = answerNextFileDialog(QStringLiteral("/proc/kalvora-rapor.xls"));
+            auto dialog = answerNextFileDialog(m_dir.filePath("dosya/rapor.xls"));
             auto box = answerMessageBox();
             click(w, "cxButton26");
             QVERIFY(dialog->shown);
