@@ -13,6 +13,10 @@
 #include "data/formats.h"
 #include "definitions/lookups.h"
 #include "definitions/tanimlar.h"
+#include "reports/aylikrapor.h"
+#include "reports/aylikrapor2.h"
+#include "reports/faaliyet.h"
+#include "reports/icmal.h"
 #include "trips/sefer.h"
 #include "hakkinda.h"
 #include "ui_ana_form.h"
@@ -77,8 +81,13 @@ TFrm_Ana_Form::TFrm_Ana_Form(QWidget *parent)
     connect(ui->actSirketim, &QAction::triggered, this, guarded(this, [] { openFirma_Tanimlari(); }));
     // The windows these commands open are not part of the program yet: shown, but unusable.
     for (const auto &l : launchers)
-        l.button->setEnabled(l.button == ui->cxButton1);
+        l.button->setEnabled(l.button != ui->cxButton3);
     connect(ui->cxButton1, &QToolButton::clicked, this, guarded(this, [this] { cxButton1Click(); }));
+    const std::pair<QToolButton *, void (*)()> reports[] = {
+        {ui->cxButton2, openFaaliyet}, {ui->cxButton4, openIcmal},
+        {ui->cxButton5, openAylikRapor}, {ui->cxButton6, openAylikRapor2}};
+    for (const auto &[button, open] : reports)
+        connect(button, &QToolButton::clicked, this, guarded(this, [open = open] { open(); }));
 
     connect(ui->actHakkinda, &QAction::triggered, this, guarded(this, [this] { HakkindaClick(); }));
     connect(ui->actCikis, &QAction::triggered, this, guarded(this, [this] { ProgramdanCikisClick(); }));

@@ -46,10 +46,36 @@ QString askFileName(QWidget *parent, const QString &filter)
     return withXlsExtension(dialog.selectedFiles().constFirst());
 }
 
-namespace {
+Progress::Progress(QWidget *parent)
+    : m_dialog(std::make_unique<QProgressDialog>(QStringLiteral("Excel dosyası yazılıyor..."),
+                                                 QStringLiteral("İptal"), 0, 1000, parent))
+{
+    m_dialog->setWindowModality(Qt::WindowModal);
+    m_dialog->setMinimumDuration(500);
+    m_dialog->setAutoClose(false);
+    m_dialog->setValue(0);
+}
 
-// An Excel number format showing what the column shows: thousands separators and the
-// column's decimals, or the time with or without seconds.
+Progress::~Progress() = default;
+
+bool Progress::step(double fraction)
+{
+    m_dialog->setValue(int(fraction * 1000));
+    return !m_dialog->wasCanceled();
+}
+
+bool Progress::rows(qint64 done, qint64 total)
+{
+    return step(0.7 * double(done) / double(std::max<qint64>(1, total)));
+}
+
+xls::Workbook::Progress Progress::saving()
+{
+    return [this](qint64 done, qint64 total) {
+        return step(0.7 + 0.3 * double(done) / double(std::max<qint64>(1, total)));
+    };
+}
+
 QString numberFormatOf(const GridColumn *c)
 {
     auto fixed = [](int decimals) {
@@ -70,6 +96,8 @@ QString numberFormatOf(const GridColumn *c)
         return {};
     }
 }
+
+namespace {
 
 xls::Cell cellOf(const QVariant &v, const GridColumn *c, xls::StyleId style)
 {
@@ -102,17 +130,7 @@ bool writeGrid(GridView *view, const QString &path, QWidget *parent)
         header << xls::Column{c.caption, c.width, styles.last()};
     }
     const int rows = view->exportRowCount();
-    QProgressDialog progress(QStringLiteral("Excel dosyası yazılıyor..."), QStringLiteral("İptal"),
-                             0, 1000, parent);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoClose(false);
-    progress.setValue(0);
-    // Rows take the first seven tenths of the bar, writing the file the rest.
-    auto step = [&](double fraction) {
-        progress.setValue(int(fraction * 1000));
-        return !progress.wasCanceled();
-    };
+    Progress progress(parent);
 
     xls::TableWriter table(book, QStringLiteral("Sayfa"), header);
     for (int r = 0; r < rows; ++r) {
@@ -122,17 +140,16 @@ bool writeGrid(GridView *view, const QString &path, QWidget *parent)
         for (int i = 0; i < values.size() && i < columns.size(); ++i)
             cells << cellOf(values[i], columns[i].column, styles[i]);
         table.addRow(cells);
-        if ((r & 1023) == 0 && !step(0.7 * r / std::max(1, rows)))
+        if ((r & 1023) == 0 && !progress.rows(r, rows))
             return false;
     }
-    const QVariantList footer = view->exportFooter();
+    // A grid without a footer on screen has none in the file either.
+    const QVariantList footer = view->isFooterVisible() ? view->exportFooter() : QVariantList();
     QList<xls::Cell> footerCells;
     for (int i = 0; i < footer.size() && i < columns.size(); ++i)
         footerCells << (footer[i].isNull() ? xls::Cell() : xls::Cell::fromVariant(footer[i]));
     table.finish(footerCells);
-    return book.save(path, [&](qint64 done, qint64 total) {
-        return step(0.7 + 0.3 * double(done) / double(std::max<qint64>(1, total)));
-    });
+    return book.save(path, progress.saving());
 }
 
 void exportWithDialog(GridView *view, QWidget *parent, const QString &filter)

@@ -1,14 +1,40 @@
 #pragma once
 // Writes what a grid view shows to an Excel 97-2003 workbook: a header row of the visible
 // columns' captions, every shown row in the view's order after its filter, each cell in its
-// own type, then the footer's totals.
+// own type, then the footer's totals when the grid shows a footer.
 
 #include <QString>
 
+#include <memory>
+
+#include "xls/workbook.h"
+
+class GridColumn;
 class GridView;
+class QProgressDialog;
 class QWidget;
 
 namespace gridexport {
+
+// The progress of an export: a dialog with "İptal" that appears when writing takes longer
+// than a moment. Rows take the first seven tenths of the bar, saving the file the rest.
+class Progress
+{
+public:
+    explicit Progress(QWidget *parent);
+    ~Progress();
+    // False once the user cancelled.
+    bool rows(qint64 done, qint64 total);
+    xls::Workbook::Progress saving();
+
+private:
+    bool step(double fraction);
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+// An Excel number format showing what the column shows: thousands separators and the
+// column's decimals, or the time with or without seconds; empty for the General format.
+QString numberFormatOf(const GridColumn *column);
 
 // A filter as the windows give it ("Microsoft Excel Belgesi (*.xls)|*.xls") in the form the
 // file dialog takes.

@@ -252,7 +252,13 @@ void GridView::applyDesignSort()
 
 void GridView::setModel(QAbstractItemModel *model)
 {
+    disconnect(m_fieldsConnection);
     resolveFields(model);
+    // A dataset whose statement is set at each listing brings its columns only when it opens:
+    // columns given by field name find them again, before the rows model sees the reset.
+    if (model)
+        m_fieldsConnection = connect(model, &QAbstractItemModel::modelReset, this,
+                                     [this, model] { resolveFields(model); });
     m_model->setSourceModel(model);
 }
 

@@ -170,6 +170,7 @@ private:
     QLabel *m_filterHint;
     QList<GridColumn *> m_columns;
     QList<GridColumn *> m_viewOrder;
+    QMetaObject::Connection m_fieldsConnection;
     CellStyleCallback m_cellStyle;
     QString m_emptyText;
     QString m_search;

@@ -29,6 +29,7 @@ enum Record : quint16 {
     Dimensions = 0x0200,
     Window2 = 0x023E,
     Pane = 0x0041,
+    MergedCells = 0x00E5,
     LabelSst = 0x00FD,
     Number = 0x0203,
     Rk = 0x027E,

@@ -55,7 +55,24 @@ void Sheet::setColumnWidth(int column, int pixels)
     m_widths[column] = quint16(std::min<long>(units, 255 * 256));
 }
 
-void Sheet::freezeRows(int rows) { m_frozenRows = std::clamp(rows, 0, MaxRows - 1); }
+void Sheet::freezePanes(int rows, int columns)
+{
+    m_frozenRows = std::clamp(rows, 0, MaxRows - 1);
+    m_frozenColumns = std::clamp(columns, 0, MaxColumns - 1);
+}
+
+void Sheet::mergeCells(int firstRow, int firstColumn, int lastRow, int lastColumn)
+{
+    checkPlace(firstRow, firstColumn);
+    checkPlace(lastRow, lastColumn);
+    if (lastRow < firstRow)
+        std::swap(firstRow, lastRow);
+    if (lastColumn < firstColumn)
+        std::swap(firstColumn, lastColumn);
+    if (firstRow == lastRow && firstColumn == lastColumn)
+        return;
+    m_merged.append({quint16(firstRow), quint16(lastRow), quint16(firstColumn), quint16(lastColumn)});
+}
 
 void Sheet::checkPlace(int row, int column) const
 {
@@ -343,7 +360,7 @@ QByteArray Sheet::tail(bool active) const
         quint16 flags = 0x00B6;
         if (active)
             flags |= 0x0600; // selected and shown
-        if (m_frozenRows > 0)
+        if (m_frozenRows > 0 || m_frozenColumns > 0)
             flags |= 0x0108; // frozen panes, without a split bar
         biff::RecordBuilder r(out, biff::Window2);
         biff::put16(out, flags);
@@ -355,14 +372,28 @@ QByteArray Sheet::tail(bool active) const
         biff::put32(out, 0);
         r.finish();
     }
-    if (m_frozenRows > 0) {
+    if (m_frozenRows > 0 || m_frozenColumns > 0) {
         biff::RecordBuilder r(out, biff::Pane);
-        biff::put16(out, 0);
+        biff::put16(out, quint16(m_frozenColumns));
         biff::put16(out, quint16(m_frozenRows));
         biff::put16(out, quint16(m_frozenRows));
-        biff::put16(out, 0);
-        biff::put8(out, 2); // the lower pane is active
+        biff::put16(out, quint16(m_frozenColumns));
+        // The pane that scrolls both ways is active: lower right, lower left or upper right.
+        biff::put8(out, m_frozenRows > 0 ? (m_frozenColumns > 0 ? 0 : 2) : 1);
         biff::put8(out, 0);
+        r.finish();
+    }
+    // At most 1,026 ranges fit one record.
+    for (qsizetype first = 0; first < m_merged.size(); first += 1026) {
+        const qsizetype n = std::min<qsizetype>(1026, m_merged.size() - first);
+        biff::RecordBuilder r(out, biff::MergedCells);
+        biff::put16(out, quint16(n));
+        for (qsizetype i = first; i < first + n; ++i) {
+            biff::put16(out, m_merged[i].firstRow);
+            biff::put16(out, m_merged[i].lastRow);
+            biff::put16(out, m_merged[i].firstColumn);
+            biff::put16(out, m_merged[i].lastColumn);
+        }
         r.finish();
     }
     {

@@ -37,7 +37,12 @@ public:
     // Width as the grid shows it, in pixels.
     void setColumnWidth(int column, int pixels);
     // Keeps the first `rows` rows in view while scrolling (a header row).
-    void freezeRows(int rows);
+    void freezeRows(int rows) { freezePanes(rows, 0); }
+    // Keeps the first `rows` rows and the first `columns` columns in view while scrolling.
+    void freezePanes(int rows, int columns);
+    // Shows the cells of the range as one, holding the value of its top-left cell; a range of
+    // one cell is ignored. Throws xls::Error for a place outside the sheet.
+    void mergeCells(int firstRow, int firstColumn, int lastRow, int lastColumn);
 
     void writeText(int row, int column, const QString &text, StyleId style = {});
     void writeNumber(int row, int column, double value, StyleId style = {});
@@ -81,6 +86,12 @@ private:
     qint64 m_spilled = 0;
     QList<quint16> m_widths; // 1/256 of a character; 0 for the default width
     int m_frozenRows = 0;
+    int m_frozenColumns = 0;
+    struct Range
+    {
+        quint16 firstRow, lastRow, firstColumn, lastColumn;
+    };
+    QList<Range> m_merged;
     qint64 m_cellCount = 0;
     int m_firstRow = 0, m_lastRow = 0, m_firstColumn = 0, m_lastColumn = 0;
     qint64 m_lastKey = -1;

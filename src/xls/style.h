@@ -9,11 +9,20 @@ inline constexpr auto DateFormat = "dd.mm.yyyy";
 inline constexpr auto TimeFormat = "hh:mm";
 inline constexpr auto DateTimeFormat = "dd.mm.yyyy hh:mm";
 
-// How a cell looks: an Excel number format code (empty for General) and the font weight.
+// Where a cell's content sits across the cell; General puts text left and numbers right.
+enum class HAlign : quint8 { General = 0, Left = 1, Center = 2, Right = 3 };
+
+// Where it sits from top to bottom; a merged range over several rows shows it there.
+enum class VAlign : quint8 { Top = 0, Center = 1, Bottom = 2 };
+
+// How a cell looks: an Excel number format code (empty for General), the font weight and the
+// alignment.
 struct Style
 {
     QString numberFormat = {};
     bool bold = false;
+    HAlign align = HAlign::General;
+    VAlign valign = VAlign::Bottom;
 
     bool operator==(const Style &) const = default;
 };

@@ -62,14 +62,15 @@ void putFont(QByteArray &out, bool bold)
     r.finish();
 }
 
-void putXf(QByteArray &out, quint16 font, quint16 format, bool styleXf, quint8 usedAttributes)
+void putXf(QByteArray &out, quint16 font, quint16 format, bool styleXf, quint8 usedAttributes,
+           HAlign align = HAlign::General, VAlign valign = VAlign::Bottom)
 {
     biff::RecordBuilder r(out, biff::Xf);
     biff::put16(out, font);
     biff::put16(out, format);
     // Locked; a style XF has no parent (0xFFF), a cell XF's parent is the Normal style.
     biff::put16(out, styleXf ? 0xFFF5 : 0x0001);
-    biff::put8(out, 0x20); // bottom aligned
+    biff::put8(out, quint8(quint8(valign) << 4 | quint8(align)));
     biff::put8(out, 0);
     biff::put8(out, 0);
     biff::put8(out, usedAttributes);
@@ -298,9 +299,10 @@ QByteArray Workbook::globals(std::vector<qsizetype> &sheetOffsetAt) const
         const quint16 format = builtInFormat(s.numberFormat) != 0xFFFF
                                    ? builtInFormat(s.numberFormat)
                                    : quint16(FirstCustomFormat + m_formats.indexOf(s.numberFormat));
-        // The attributes that differ from the Normal style: number format, font.
-        const quint8 used = (format ? 0x04 : 0) | (s.bold ? 0x08 : 0);
-        putXf(out, s.bold ? BoldFont : RegularFont, format, false, used);
+        // The attributes that differ from the Normal style: number format, font, alignment.
+        const quint8 used = (format ? 0x04 : 0) | (s.bold ? 0x08 : 0)
+                            | (s.align != HAlign::General || s.valign != VAlign::Bottom ? 0x10 : 0);
+        putXf(out, s.bold ? BoldFont : RegularFont, format, false, used, s.align, s.valign);
     }
     {
         biff::RecordBuilder r(out, biff::StyleRecord);

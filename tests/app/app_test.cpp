@@ -558,6 +558,38 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
+    void reportLaunchersOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("launcher");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("faaliyet") << "cxButton2" << "TFrm_Faaliyet" << "Faaliyet Raporu";
+        QTest::newRow("icmal") << "cxButton4" << "TFrm_Icmal" << "İcmal Raporu";
+        QTest::newRow("aylik prim") << "cxButton5" << "TFrm_AylikRapor" << "Aylık Prim Raporu";
+        QTest::newRow("aylik sefer") << "cxButton6" << "TFrm_AylikRapor2" << "Aylık Sefer Raporu";
+    }
+    void reportLaunchersOpenTheirWindows()
+    {
+        QFETCH(QString, launcher);
+        QFETCH(QString, window);
+        QFETCH(QString, caption);
+        login();
+        auto *button = Frm_Ana_Form->findChild<QToolButton *>(launcher);
+        QVERIFY(button && button->isEnabled());
+        QString opened, title;
+        QTimer::singleShot(0, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            opened = w ? QString::fromLatin1(w->metaObject()->className()) : QString();
+            title = w ? w->windowTitle() : QString();
+            if (w)
+                w->close();
+        });
+        button->click();
+        QCOMPARE(opened, window);
+        QCOMPARE(title, caption);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
     void newTripLauncherOpensTheTripForm()
     {
         login();

@@ -59,6 +59,7 @@ private slots:
                            .band = Band::Right, .summary = Summary::Sum, .numberDefinition = &quantity};
         view.setColumns(cols);
         view.setModel(&model);
+        view.setFooterVisible(true);
         view.setFilter(view.column("SEMT"), FilterCondition{FilterCondition::Contains, QStringLiteral("i")});
         view.sortBy(view.column("TONAJ"), Qt::DescendingOrder);
 
@@ -94,12 +95,18 @@ private slots:
         view.setColumns({ColumnSpec{.name = "A", .caption = "Evrak No", .sourceColumn = 0,
                                     .summary = Summary::Count}});
         view.setModel(&model);
+        view.setFooterVisible(true);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bos.xls"));
         QVERIFY(gridexport::writeGrid(&view, path, nullptr));
         XlsReader book(path);
         QCOMPARE(book.cell(0, 0, 0).text, QStringLiteral("Evrak No"));
         QCOMPARE(book.cell(0, 1, 0).text.toDouble(), 0.0);
+        // Without a footer on screen, the file has none either.
+        view.setFooterVisible(false);
+        const QString plain = dir.filePath(QStringLiteral("duz.xls"));
+        QVERIFY(gridexport::writeGrid(&view, plain, nullptr));
+        QCOMPARE(XlsReader(plain).dimensions(0).first, 1u);
     }
 
     void targetThatCannotBeCreated()

@@ -15,6 +15,7 @@
 
 #include <freexl.h>
 
+#include <array>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -324,6 +325,62 @@ private slots:
         QVERIFY(qAbs(widths[0] - 2340) <= 2);
         QVERIFY(qAbs(widths[1] - 2 * 2340) <= 4);
         QCOMPARE(widths[2], widths[0]);
+    }
+
+    // A pivot's headings: merged ranges (more than one record holds), centred and right-aligned
+    // cells, rows and columns kept in view; the values stay readable to freexl.
+    void mergedAlignedAndFrozen()
+    {
+        const QString path = m_dir.filePath("merged.xls");
+        xls::Workbook book;
+        xls::Sheet &sheet = book.addSheet("Özet");
+        const xls::StyleId centred = book.style({.bold = true, .align = xls::HAlign::Center});
+        const xls::StyleId right = book.style({.numberFormat = "#,##0", .align = xls::HAlign::Right});
+        const xls::StyleId top = book.style({.valign = xls::VAlign::Top});
+        sheet.writeText(3, 0, "Ahmet", top);
+        sheet.writeText(0, 2, "Kum", centred);
+        sheet.writeNumber(1, 2, 1234, right);
+        sheet.mergeCells(0, 2, 0, 4);
+        sheet.mergeCells(5, 0, 3, 0); // given bottom-up
+        sheet.mergeCells(7, 7, 7, 7); // one cell: nothing to merge
+        for (int i = 0; i < 1100; ++i)
+            sheet.mergeCells(10 + i, 0, 10 + i, 1);
+        sheet.freezePanes(2, 1);
+        QVERIFY(book.save(path));
+
+        XlsReader reader(path);
+        QVERIFY(reader.isOpen());
+        QCOMPARE(reader.cell(0, 0, 2), text("Kum"));
+        QCOMPARE(reader.cell(0, 1, 2), integer(1234));
+
+        QList<std::array<int, 4>> ranges;
+        QList<quint8> alignments;
+        int panes = 0;
+        for (const RawRecord &r : records(workbookStream(path))) {
+            const auto at = [&](int offset) { return int(qFromLittleEndian<quint16>(r.data.constData() + offset)); };
+            if (r.type == 0x00E5) {
+                QCOMPARE(r.data.size(), 2 + 8 * at(0));
+                for (int i = 0; i < at(0); ++i)
+                    ranges.append({at(2 + 8 * i), at(4 + 8 * i), at(6 + 8 * i), at(8 + 8 * i)});
+            } else if (r.type == 0x00E0) {
+                alignments << quint8(r.data[6]);
+            } else if (r.type == 0x0041) {
+                ++panes;
+                QCOMPARE(at(0), 1); // columns
+                QCOMPARE(at(2), 2); // rows
+                QCOMPARE(int(quint8(r.data[8])), 0); // the lower right pane scrolls
+            }
+        }
+        QCOMPARE(panes, 1);
+        QCOMPARE(ranges.size(), 1102);
+        QCOMPARE(ranges[0], (std::array<int, 4>{0, 0, 2, 4}));
+        QCOMPARE(ranges[1], (std::array<int, 4>{3, 5, 0, 0}));
+        QCOMPARE(ranges.last(), (std::array<int, 4>{1109, 1109, 0, 1}));
+        // Bottom aligned but where asked for the top; the cell styles add centre (2) and right (3).
+        QVERIFY(alignments.contains(quint8(0x22)));
+        QVERIFY(alignments.contains(quint8(0x23)));
+        QVERIFY(alignments.contains(quint8(0x00)));
+        QCOMPARE(reader.cell(0, 3, 0), text("Ahmet"));
     }
 
     void limitsRefused_data()

@@ -1,0 +1,10 @@
+#include "reports/aylikrapor.h"
+
+#include "widgets/openwindow.h"
+
+QPointer<TFrm_AylikRapor> Frm_AylikRapor;
+
+void openAylikRapor()
+{
+    openWindow(Frm_AylikRapor);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The design the two date-range reports share: a first and a last date kept in a query
+// record, "Listele" that runs the window's report procedure over them into a result dataset
+// of the window's own, and "Excel'e Aktar". Each window brings its own result view.
+
+#include <QList>
+#include <QString>
+
+#include "reports/reportwindow.h"
+
+class Dataset;
+class DatasetModel;
+class DataSource;
+class QueryRecord;
+
+namespace Ui {
+class DateRangeReport;
+}
+
+// What one date-range window differs by, besides its view; one row per window in
+// dateRangeMembers().
+struct DateRangeMember
+{
+    const char *className;
+    const char *objectName;
+    QString caption;
+    QString from; // the statement's second line
+};
+
+const QList<DateRangeMember> &dateRangeMembers();
+
+class DateRangeReport : public ReportWindow
+{
+    Q_OBJECT
+public:
+    ~DateRangeReport() override;
+
+    const DateRangeMember &member() const { return m_member; }
+
+    // The inputs, and the result with its data source.
+    QueryRecord *Tbl_Sorgu;
+    DataSource *Ds_Sorgu;
+    Dataset *Tbl_Rapor;
+    DataSource *Ds_Rapor;
+
+    // The save dialog's filter of both windows.
+    static QString exportFilter(); // "Microsoft Excel Belgesi(*.xls)|*.xls"
+
+protected:
+    DateRangeReport(const char *className, QWidget *parent);
+
+    // Places the window's result view below the bar.
+    void setView(QWidget *view);
+    DatasetModel *resultModel() const { return m_model; }
+    // After every listing.
+    virtual void afterListing() {}
+    // Writes the view to the file; false when the user cancelled.
+    virtual bool writeView(const QString &path) = 0;
+
+    void FormShow() override;
+    void FormClose() override;
+
+private:
+    void cxButton5Click();
+    void btnExcelClick();
+
+    Ui::DateRangeReport *ui;
+    const DateRangeMember &m_member;
+    DatasetModel *m_model;
+};

@@ -1,0 +1,188 @@
+#include "reports/yearreport.h"
+
+#include <QDate>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStyle>
+
+#include "data/datamodules.h"
+#include "data/datasetmodel.h"
+#include "data/fieldlink.h"
+#include "data/queryrecord.h"
+#include "ui_yearreport.h"
+#include "widgets/editors.h"
+#include "widgets/grid.h"
+#include "widgets/gridexport.h"
+#include "widgets/guard.h"
+
+const QList<YearMember> &yearMembers()
+{
+    static const QList<YearMember> members = {
+        {"TFrm_AylikRapor", "Frm_AylikRapor", QStringLiteral("Aylık Prim Raporu"), QStringLiteral("AYLIK PRİM RAPORU"),
+         QStringLiteral("select * from SP_AYLIK(:p1) "), QStringLiteral("---PRIM TOPLAM---")},
+        {"TFrm_AylikRapor2", "Frm_AylikRapor2", QStringLiteral("Aylık Sefer Raporu"),
+         QStringLiteral("AYLIK SEFER RAPORU"), QStringLiteral("select * from SP_AYLIK2(:p1) "),
+         QStringLiteral("---SEFER TOPLAM---")},
+    };
+    return members;
+}
+
+namespace {
+
+const YearMember &memberOf(const char *className)
+{
+    for (const YearMember &m : yearMembers())
+        if (qstrcmp(m.className, className) == 0)
+            return m;
+    qFatal("no year report named %s", className);
+}
+
+const char *const monthNames[] = {"Ocak",   "Şubat",   "Mart",    "Nisan", "Mayıs", "Haziran",
+                                  "Temmuz", "Ağustos", "Eylül",   "Ekim",  "Kasım", "Aralık"};
+
+} // namespace
+
+QString YearReport::exportFilter()
+{
+    return QStringLiteral("Microsoft Excel Belgesi (*.xls)|*.xls");
+}
+
+CellStyle YearReport::totalRowStyle()
+{
+    return CellStyle{QColor(0xEE, 0x31, 0x24), QColor(Qt::white), true};
+}
+
+YearReport::YearReport(const char *className, QWidget *parent)
+    : ReportWindow(parent), ui(new Ui::YearReport), m_member(memberOf(className))
+{
+    ui->setupUi(this);
+    setObjectName(QLatin1String(m_member.objectName));
+    setWindowTitle(m_member.caption);
+
+    ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(32, 32));
+    ui->cxLabel1->setText(m_member.title);
+    QFont title = ui->cxLabel1->font();
+    title.setPointSizeF(title.pointSizeF() * 1.6);
+    title.setBold(true);
+    ui->cxLabel1->setFont(title);
+    QFont bold = ui->cxLabel2->font();
+    bold.setBold(true);
+    ui->cxLabel2->setFont(bold);
+    ui->cxButton1->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+
+    // The year: a whole number shown as typed, format "0" also while editing; Delete empties.
+    NumberEdit *yil = ui->cxDBCurrencyEdit1;
+    yil->setPattern(QStringLiteral("0"));
+    yil->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    yil->setDeleteEmpties(true);
+    yil->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,9}")), yil));
+
+    Tbl_Sorgu = new QueryRecord(QStringLiteral("Tbl_Sorgu"), this);
+    Tbl_Sorgu->addField(QStringLiteral("YIL"), fb::FieldType::Integer);
+    Ds_Sorgu = new DataSource(QStringLiteral("Ds_Sorgu"), Tbl_Sorgu, this);
+    new FieldLink(Tbl_Sorgu, QStringLiteral("YIL"), yil);
+
+    m_model = new DatasetModel(Frm_DataModule->Tbl_Rapor, this);
+    configureGrid();
+
+    connect(ui->cxButton1, &QPushButton::clicked, this, guarded(this, [this] { cxButton1Click(); }));
+    connect(ui->cxButton26, &QPushButton::clicked, this, guarded(this, [this] { cxButton26Click(); }));
+    connect(ui->cxButton5, &QPushButton::clicked, this, &QWidget::close);
+
+    runGuarded(this, [this] { FormCreate(); });
+}
+
+YearReport::~YearReport()
+{
+    delete ui;
+}
+
+GridView *YearReport::view() const
+{
+    return ui->cxGrid1->view();
+}
+
+void YearReport::configureGrid()
+{
+    GridView *view = ui->cxGrid1->view();
+    view->setObjectName(QStringLiteral("cxGridDBBandedTableView8"));
+    const QString v = view->objectName();
+    QList<ColumnSpec> columns;
+    columns << ColumnSpec{.name = v + "EKIP_BASI", .caption = "Açıklama", .field = "EKIP_BASI", .band = Band::Left,
+                          .width = 210, .editable = false};
+    for (int month = 1; month <= 12; ++month)
+        columns << ColumnSpec{.name = v + QStringLiteral("AY%1").arg(month), .caption = QString::fromUtf8(monthNames[month - 1]),
+                              .field = QStringLiteral("AY%1").arg(month), .kind = ColumnKind::PlainNumber,
+                              .band = Band::Middle, .width = 90, .editable = false};
+    columns << ColumnSpec{.name = v + "TOPLAM", .caption = "Toplam", .field = "TOPLAM", .kind = ColumnKind::NumberPattern,
+                          .band = Band::Right, .width = 110, .editable = false, .pattern = "#,##0.00"};
+    view->setColumns(columns);
+    view->setModel(m_model);
+    view->setEditable(false);
+    view->setRowIndicatorVisible(false);
+    view->setBandSeparators(true);
+    view->setCellStyle([this](int sourceRow, int column) {
+        return cxGridDBBandedTableView8StylesGetContentStyle(sourceRow, column);
+    });
+}
+
+void YearReport::FormCreate()
+{
+    Tbl_Sorgu->open();
+    Tbl_Sorgu->append();
+    Tbl_Sorgu->setValue(QStringLiteral("YIL"), QDate::currentDate().year());
+    Tbl_Sorgu->post();
+}
+
+void YearReport::FormShow()
+{
+    cxButton1Click();
+}
+
+// Listele: the year as the editor holds it, any whole number; an empty year is NULL.
+void YearReport::cxButton1Click()
+{
+    if (!commitTypedText())
+        return;
+    Tbl_Sorgu->post();
+    Dataset *rapor = Frm_DataModule->Tbl_Rapor;
+    rapor->close();
+    rapor->setSelectSql(m_member.statement);
+    const QVariant yil = Tbl_Sorgu->value(QStringLiteral("YIL"));
+    rapor->setParam(QStringLiteral("p1"), yil.isNull() ? QVariant() : QVariant(yil.toLongLong()));
+    rapor->open();
+}
+
+void YearReport::cxButton26Click()
+{
+    const QString path = gridexport::askFileName(this, exportFilter());
+    if (path.isEmpty())
+        return;
+    gridexport::writeGrid(ui->cxGrid1->view(), path, this);
+}
+
+// The procedure's total row stands out in every cell of every band: its label equals the
+// window's marker exactly (same case, nothing trimmed), wherever sorting puts it.
+std::optional<CellStyle> YearReport::cxGridDBBandedTableView8StylesGetContentStyle(int sourceRow, int column) const
+{
+    GridView *view = ui->cxGrid1->view();
+    if (column < 0 || column >= view->columns().size())
+        return std::nullopt;
+    const GridColumn *label = nullptr;
+    for (const GridColumn *c : view->columns())
+        if (c->field().compare(QLatin1String("EKIP_BASI"), Qt::CaseInsensitive) == 0)
+            label = c;
+    QAbstractItemModel *model = view->model();
+    if (!label || !model)
+        return std::nullopt;
+    const QVariant value = model->data(model->index(sourceRow, label->sourceColumn()), Qt::EditRole);
+    if (value.toString() == m_member.marker)
+        return totalRowStyle();
+    return std::nullopt;
+}
+
+void YearReport::FormClose()
+{
+    Tbl_Sorgu->close();
+    Frm_DataModule->Tbl_Rapor->close();
+}

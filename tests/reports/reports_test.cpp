@@ -1,0 +1,598 @@
+// The four report windows on a fresh installation with a few trips whose totals are known by
+// hand: driven through their object names, their exports read back by freexl.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <freexl.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "data/datamodules.h"
+#include "data/formats.h"
+#include "data/queryrecord.h"
+#include "reports/aylikrapor.h"
+#include "reports/aylikrapor2.h"
+#include "reports/faaliyet.h"
+#include "reports/icmal.h"
+#include "setup/setup.h"
+#include "support/drive.h"
+#include "support/filedialog.h"
+#include "support/messagebox.h"
+#include "support/tempinstallation.h"
+#include "widgets/editors.h"
+#include "widgets/grid.h"
+#include "widgets/gridview.h"
+#include "widgets/pivotgrid.h"
+#include "xls/xlsreader.h"
+
+Q_DECLARE_METATYPE(std::function<void()>)
+
+namespace {
+
+using testsupport::answerNextFileDialog;
+using testsupport::answerNextMessageBox;
+
+template <class T = QWidget> T *child(QWidget *w, const char *name)
+{
+    return w->findChild<T *>(QLatin1String(name));
+}
+
+template <class W> void run(void (*open)(), const std::function<void(W *)> &act)
+{
+    const bool ran = testsupport::drive<W>(open, [&](W *w) {
+        QApplication::setActiveWindow(w);
+        act(w);
+    });
+    QVERIFY(ran);
+}
+
+// Typed as a clerk types it: the mask takes the digits; an empty text is the Delete key.
+void typeDate(QWidget *w, const char *editor, const QString &digits)
+{
+    auto *e = child<DateEdit>(w, editor);
+    e->setFocus();
+    if (digits.isEmpty()) {
+        QTest::keyClick(e, Qt::Key_Delete);
+        return;
+    }
+    e->selectAll();
+    QTest::keyClicks(e, digits);
+}
+
+void click(QWidget *w, const char *button)
+{
+    child<QPushButton>(w, button)->click();
+}
+
+double number(const XlsReader &book, unsigned row, unsigned column)
+{
+    const ReadCell c = book.cell(0, row, column);
+    return c.type == FREEXL_CELL_INT || c.type == FREEXL_CELL_DOUBLE ? c.text.toDouble() : -1e9;
+}
+
+const QColor red(0xEE, 0x31, 0x24);
+
+// The text of the next message box, answered with OK. Unlike the shared helper it leaves
+// every other modal window alone (a file dialog before the box, the report window itself).
+std::shared_ptr<QString> answerMessageBox()
+{
+    auto text = std::make_shared<QString>();
+    auto deadline = std::make_shared<QDeadlineTimer>(5000);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [text, deadline, weak = std::weak_ptr<std::function<void()>>(poll)] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            *text = box->text();
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        if (auto next = weak.lock(); next && !deadline->hasExpired())
+            QTimer::singleShot(10, qApp, [next] { (*next)(); });
+    };
+    QTimer::singleShot(0, qApp, [poll] { (*poll)(); });
+    return text;
+}
+
+} // namespace
+
+class TestReports : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TempInstallation> m_inst;
+    std::unique_ptr<fb::Connection> m_check;
+    std::unique_ptr<TFrm_DataModule> m_module;
+    QTemporaryDir m_dir;
+
+    void trip(int id, const QString &date, const QString &formen, const QString &semt, const QString &mahalle,
+              const QString &cinsi, const QString &sevk, double tonaj, double prim)
+    {
+        m_check->executeImmediate(
+            QStringLiteral("insert into sefer (id, tarih, ekip_basi, semt, mahalle, cinsi, sevk, tonaj, prim) "
+                           "values (%1, '%2', '%3', '%4', '%5', '%6', '%7', %8, %9)")
+                .arg(id)
+                .arg(date, formen, semt, mahalle, cinsi, sevk)
+                .arg(tonaj)
+                .arg(prim));
+    }
+
+    // Changes a procedure the program's attachment has run. Firebird holds such a procedure
+    // in use, and its old text, while that attachment lives: the program attaches again.
+    void changeProcedure(const QString &ddl)
+    {
+        Frm_DataModule->Tbl_Rapor->setSelectSql(QString());
+        m_module->IBDatabase->close();
+        m_check->executeImmediate(ddl);
+        m_module->IBDatabase->open(m_inst->dataDatabase());
+    }
+
+    // The procedure as the schema defines it, after a test replaced it.
+    void restoreProcedure(const QString &name)
+    {
+        const QString script = setup::schemaScript(QStringLiteral("procedures.sql"));
+        const qsizetype from = script.indexOf(QStringLiteral("create or alter procedure %1 ").arg(name));
+        const qsizetype to = script.indexOf(QStringLiteral("end^"), from);
+        QVERIFY(from >= 0 && to > from);
+        changeProcedure(script.mid(from, to - from + 3));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_inst = std::make_unique<testsupport::TempInstallation>();
+        QVERIFY2(m_inst->isValid(), qPrintable(m_inst->errorString()));
+        m_check = m_inst->openData();
+        m_module = std::make_unique<TFrm_DataModule>();
+        m_module->IBDatabase->setCredentials(m_inst->credentials());
+        m_module->IBDatabase->open(m_inst->dataDatabase());
+        QLocale::setDefault(formats::locale());
+        formats::applyQuantityFormat(*m_module->miktar_ondalik_format, 2);
+
+        // March 2023: Ali twice at one address (sand), once elsewhere (concrete), Şükrü once.
+        trip(1, "2023-03-01", "Ali", "Kadıköy", "Moda", "Kum", "Pompalı", 10.5, 100.25);
+        trip(2, "2023-03-31", "Ali", "Kadıköy", "Moda", "Kum", "Pompalı", 20, 50);
+        trip(3, "2023-03-15", "Şükrü", "Üsküdar", "Kuzguncuk", "Beton", "Mikser", 12, 80);
+        trip(4, "2023-03-15", "Ali", "Üsküdar", "Kuzguncuk", "Beton", "Mikser", 8, 30);
+        // Around it: April, February, and one trip today.
+        trip(5, "2023-04-10", "İsmail", "Kadıköy", "Moda", "Kum", "Pompalı", 5, 20);
+        trip(6, "2023-02-27", "Ali", "Kadıköy", "Moda", "Kum", "Pompalı", 7, 10);
+        trip(7, QDate::currentDate().toString(Qt::ISODate), "Cengiz", "Beşiktaş", "Levent", "Asfalt", "Damperli", 3, 15);
+        // 2022: crew chiefs named like total markers.
+        trip(20, "2022-05-05", "---prim toplam---", "Fatih", "Cihangir", "Kum", "Mikser", 1, 1);
+        trip(21, "2022-06-06", "---SEFER TOPLAM---", "Fatih", "Cihangir", "Kum", "Mikser", 1, 2);
+        trip(22, "2022-07-07", "---PRIM TOPLAM---", "Fatih", "Cihangir", "Kum", "Mikser", 1, 3);
+        trip(23, "2022-07-08", "Veli", "Fatih", "Cihangir", "Kum", "Mikser", 1, 500);
+    }
+
+    void cleanupTestCase()
+    {
+        m_module.reset();
+        if (m_check)
+            m_check->close();
+    }
+
+    // Each window opens on the current month or year, listed at once, placed on the work area;
+    // Escape closes it even from an editor.
+    void opensOnTheCurrentPeriod_data()
+    {
+        QTest::addColumn<std::function<void()>>("open");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("faaliyet") << std::function<void()>(openFaaliyet) << "TFrm_Faaliyet" << "Faaliyet Raporu" << "cxDBDateEdit2";
+        QTest::newRow("icmal") << std::function<void()>(openIcmal) << "TFrm_Icmal" << "İcmal Raporu" << "cxDBDateEdit1";
+        QTest::newRow("aylik prim") << std::function<void()>(openAylikRapor) << "TFrm_AylikRapor" << "Aylık Prim Raporu"
+                                    << "cxDBCurrencyEdit1";
+        QTest::newRow("aylik sefer") << std::function<void()>(openAylikRapor2) << "TFrm_AylikRapor2"
+                                     << "Aylık Sefer Raporu" << "cxDBCurrencyEdit1";
+    }
+    void opensOnTheCurrentPeriod()
+    {
+        QFETCH(std::function<void()>, open);
+        QFETCH(QString, className);
+        QFETCH(QString, caption);
+        QFETCH(QString, editor);
+        const QDate today = QDate::currentDate();
+        bool closed = false;
+        run<QDialog>(*open.target<void (*)()>(), [&](QDialog *w) {
+            QCOMPARE(QString(w->metaObject()->className()), className);
+            QCOMPARE(w->windowTitle(), caption);
+            const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+            QCOMPARE(w->pos(), work.topLeft());
+            QCOMPARE(w->size(), QSize(work.width() + 1, work.height() + 1));
+            QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+            auto *sorgu = w->findChild<QueryRecord *>("Tbl_Sorgu");
+            QVERIFY(sorgu);
+            Dataset *rapor = w->findChild<Dataset *>("Tbl_Rapor");
+            if (sorgu->fieldIndex("YIL") >= 0) {
+                QCOMPARE(sorgu->value("YIL").toInt(), today.year());
+                QCOMPARE(child<QLineEdit>(w, "cxDBCurrencyEdit1")->text(), QString::number(today.year()));
+                rapor = Frm_DataModule->Tbl_Rapor;
+                // Today's trip and the total row.
+                QCOMPARE(rapor->rowCount(), 2);
+            } else {
+                QCOMPARE(sorgu->value("FTARIH").toDate(), QDate(today.year(), today.month(), 1));
+                QCOMPARE(sorgu->value("ETARIH").toDate(), QDate(today.year(), today.month(), today.daysInMonth()));
+                QCOMPARE(sorgu->state(), DataState::Insert);
+                QCOMPARE(rapor->rowCount(), 1); // today's trip
+            }
+            QVERIFY(rapor->isOpen());
+            QWidget *e = w->findChild<QWidget *>(editor);
+            e->setFocus();
+            QTest::keyClick(e, Qt::Key_Escape);
+            closed = !w->isVisible();
+        });
+        QVERIFY(closed);
+        QVERIFY(!Frm_DataModule->Tbl_Rapor->isOpen());
+    }
+
+    void activityPivot()
+    {
+        run<TFrm_Faaliyet>(openFaaliyet, [&](TFrm_Faaliyet *w) {
+            PivotTable *t = w->cxDBPivotGrid1->table();
+            const auto row = [&](const QStringList &p) { return t->findNode(PivotAxis::Rows, p); };
+            const auto kind = [&](const QString &k) { return t->findNode(PivotAxis::Columns, k.isEmpty() ? QStringList() : QStringList{k}); };
+            typeDate(w, "cxDBDateEdit1", "01032023");
+            typeDate(w, "cxDBDateEdit2", "31032023");
+            click(w, "cxButton5");
+            QCOMPARE(t->sourceRowCount(), 3);
+            struct Case
+            {
+                QStringList row;
+                QString kind;
+                double sefer, tonaj, prim;
+            };
+            const Case cases[] = {
+                {{"Ali", "Kadıköy, Moda"}, "Kum", 2, 30.5, 150.25},
+                {{"Ali", "Üsküdar, Kuzguncuk"}, "Beton", 1, 8, 30},
+                {{"Ali"}, "", 3, 38.5, 180.25},   // Ali Toplam under Satır Toplam
+                {{"Şükrü"}, "Beton", 1, 12, 80},
+                {{}, "Beton", 2, 20, 110},         // Alt Toplam
+                {{}, "", 4, 50.5, 260.25},
+            };
+            for (const Case &c : cases)
+                for (int d = 0; d < 3; ++d) {
+                    const auto v = t->cell(row(c.row), kind(c.kind), d);
+                    QVERIFY2(v, qPrintable(c.row.join('/') + " " + c.kind));
+                    QCOMPARE(*v, (std::array<double, 3>{c.sefer, c.tonaj, c.prim})[size_t(d)]);
+                }
+            QVERIFY(!t->cell(row({"Şükrü"}), kind("Kum"), 0));
+            QCOMPARE(t->cellText(row({"Ali"}), kind("Kum"), 1), QStringLiteral("30,50 ")); // quantity format
+            const PivotLayout &l = t->layout();
+            QCOMPARE(l.heading(PivotAxis::Columns, l.lineCount(PivotAxis::Columns) - 1, 0).text, QStringLiteral("Satır Toplam"));
+            QCOMPARE(l.heading(PivotAxis::Rows, l.lineCount(PivotAxis::Rows) - 1, 0).text, QStringLiteral("Alt Toplam"));
+            QCOMPARE(t->field("cxDBPivotGrid1CINSI")->caption(), QStringLiteral("Cinsi"));
+            QCOMPARE(t->field("cxDBPivotGrid1PRIM")->caption(), QStringLiteral("Prim Miktar"));
+
+            // Every listing opens the groups again.
+            t->collapseAll();
+            click(w, "cxButton5");
+            QVERIFY(t->isExpanded(PivotAxis::Rows, row({"Ali"})));
+
+            // An empty first date sends nothing: the rows stay.
+            typeDate(w, "cxDBDateEdit1", "");
+            QSignalSpy relisted(w->Tbl_Rapor, &Dataset::aboutToReset);
+            click(w, "cxButton5");
+            QCOMPARE(relisted.count(), 0);
+            QCOMPARE(t->sourceRowCount(), 3);
+
+            // An empty last date is NULL: everything from the first date on, today's trip too.
+            typeDate(w, "cxDBDateEdit1", "01032023");
+            typeDate(w, "cxDBDateEdit2", "");
+            click(w, "cxButton5");
+            QVERIFY(w->Tbl_Sorgu->value("ETARIH").isNull());
+            QCOMPARE(*t->cell(0, 0, 0), 6.0);
+            QVERIFY(row({"İsmail"}) > 0 && row({"Cengiz"}) > 0);
+
+            // Dates in the wrong order go as they are: the procedure finds nothing.
+            typeDate(w, "cxDBDateEdit1", "31032023");
+            typeDate(w, "cxDBDateEdit2", "01032023");
+            click(w, "cxButton5");
+            QVERIFY(w->Tbl_Rapor->isOpen());
+            QCOMPARE(w->Tbl_Rapor->rowCount(), 0);
+            // ... and an empty result is not exported: no dialog.
+            auto dialog = answerNextFileDialog(m_dir.filePath("bos.xls"), 300);
+            click(w, "btnExcel");
+            QTest::qWait(400);
+            QVERIFY(!dialog->shown);
+        });
+    }
+
+    // The file shows the pivot as laid out, every group open whatever the screen shows; the
+    // chosen ".txt" becomes ".xls".
+    void activityExport()
+    {
+        const QString chosen = m_dir.filePath("faaliyet.txt");
+        const QString written = m_dir.filePath("faaliyet.xls");
+        run<TFrm_Faaliyet>(openFaaliyet, [&](TFrm_Faaliyet *w) {
+            typeDate(w, "cxDBDateEdit1", "01032023");
+            typeDate(w, "cxDBDateEdit2", "31032023");
+            click(w, "cxButton5");
+            w->cxDBPivotGrid1->table()->collapseAll();
+            auto dialog = answerNextFileDialog(chosen);
+            click(w, "btnExcel");
+            QVERIFY(dialog->shown);
+            QCOMPARE(dialog->nameFilters, QStringList{"Microsoft Excel Belgesi(*.xls)"});
+            QCOMPARE(dialog->defaultSuffix, QStringLiteral("xls"));
+            QVERIFY(!dialog->confirmsOverwrite);
+        });
+        QVERIFY(!QFile::exists(chosen));
+        XlsReader book(written);
+        QVERIFY(book.isOpen());
+        const auto text = [&](unsigned r, unsigned c) { return book.cell(0, r, c).text; };
+        // Kinds over Sefer/Tonaj/Prim Miktar, then the row total; Ali's two addresses, his
+        // total, Şükrü, his total, the grand total.
+        QCOMPARE(book.dimensions(0), std::pair(8u, 11u));
+        const QStringList top = {"Cinsi", "", "Beton", "", "", "Kum", "", "", "Satır Toplam", "", ""};
+        const QStringList second = {"Formen (Şoför)", "Adres", "Sefer", "Tonaj", "Prim Miktar", "Sefer", "Tonaj",
+                                    "Prim Miktar", "Sefer", "Tonaj", "Prim Miktar"};
+        for (unsigned c = 0; c < 11; ++c) {
+            QCOMPARE(text(0, c), top[c]);
+            QCOMPARE(text(1, c), second[c]);
+        }
+        const QStringList first = {"Ali", "", "Ali Toplam", "Şükrü", "Şükrü Toplam", "Alt Toplam"};
+        const QStringList addresses = {"Kadıköy, Moda", "Üsküdar, Kuzguncuk", "", "Üsküdar, Kuzguncuk", "", ""};
+        for (unsigned r = 0; r < 6; ++r) {
+            QCOMPARE(text(2 + r, 0), first[r]);
+            QCOMPARE(text(2 + r, 1), addresses[r]);
+        }
+        const double cells[6][9] = {
+            {-1e9, -1e9, -1e9, 2, 30.5, 150.25, 2, 30.5, 150.25},
+            {1, 8, 30, -1e9, -1e9, -1e9, 1, 8, 30},
+            {1, 8, 30, 2, 30.5, 150.25, 3, 38.5, 180.25},
+            {1, 12, 80, -1e9, -1e9, -1e9, 1, 12, 80},
+            {1, 12, 80, -1e9, -1e9, -1e9, 1, 12, 80},
+            {2, 20, 110, 2, 30.5, 150.25, 4, 50.5, 260.25},
+        };
+        for (unsigned r = 0; r < 6; ++r)
+            for (unsigned c = 0; c < 9; ++c)
+                QCOMPARE(number(book, 2 + r, 2 + c), cells[r][c]);
+    }
+
+    void summaryFooterFilterAndExport()
+    {
+        const QString written = m_dir.filePath("icmal.xls");
+        run<TFrm_Icmal>(openIcmal, [&](TFrm_Icmal *w) {
+            GridView *v = w->cxGridDBBandedTableView1;
+            QCOMPARE(w->cxGrid1->objectName(), QStringLiteral("cxGrid1"));
+            QStringList captions;
+            for (GridColumn *c : v->screenOrder())
+                captions << c->caption();
+            QCOMPARE(captions, QStringList({"Ekip Formeni", "Sefer", "Tonaj", "Prim Miktarı", "ADRES", "Sevk", "Cinsi"}));
+            QVERIFY(v->isFilterRowVisible() && v->isFooterVisible() && v->isRowIndicatorVisible() && !v->isEditable());
+            QCOMPARE(v->filterRowHint()->text(), QStringLiteral("Arama ve filtre tanımlamak için buraya tıklayın."));
+
+            typeDate(w, "cxDBDateEdit1", "01032023");
+            typeDate(w, "cxDBDateEdit2", "31032023");
+            click(w, "cxButton5");
+            QCOMPARE(v->rowCount(), 3);
+            const auto col = [&](const char *f) { return v->column(QStringLiteral("cxGridDBBandedTableView1") + f); };
+            QCOMPARE(v->displayText(0, col("ADRES")), QStringLiteral("Kadıköy, Moda"));
+            QCOMPARE(v->displayText(0, col("TONAJ")), QStringLiteral("30,50 "));
+            // The footer: a count and three sums, without the columns' formats.
+            const QStringList footer = {v->summaryText(col("FORMEN")), v->summaryText(col("SEFER")),
+                                        v->summaryText(col("TONAJ")), v->summaryText(col("PRIM"))};
+            QCOMPARE(footer, QStringList({"3", "4", "50,5", "260,25"}));
+
+            // A condition in the filter row narrows rows and footer at once, whatever the case.
+            v->filterRowEdited(col("FORMEN")->index(), QStringLiteral("ŞÜK"));
+            QCOMPARE(v->rowCount(), 1);
+            QCOMPARE(v->summaryText(col("FORMEN")), QStringLiteral("1"));
+            QCOMPARE(v->summaryText(col("PRIM")), QStringLiteral("80"));
+
+            auto dialog = answerNextFileDialog(written);
+            click(w, "btnExcel");
+            QVERIFY(dialog->shown);
+            QCOMPARE(dialog->nameFilters, QStringList{"Microsoft Excel Belgesi(*.xls)"});
+        });
+        // The narrowed rows, then the footer.
+        XlsReader book(written);
+        QVERIFY(book.isOpen());
+        QCOMPARE(book.dimensions(0), std::pair(3u, 7u));
+        QCOMPARE(book.cell(0, 0, 0).text, QStringLiteral("Ekip Formeni"));
+        QCOMPARE(book.cell(0, 0, 4).text, QStringLiteral("ADRES"));
+        QCOMPARE(book.cell(0, 1, 0).text, QStringLiteral("Şükrü"));
+        QCOMPARE(number(book, 1, 1), 1.0);
+        QCOMPARE(number(book, 1, 2), 12.0);
+        QCOMPARE(number(book, 1, 3), 80.0);
+        QCOMPARE(book.cell(0, 1, 4).text, QStringLiteral("Üsküdar, Kuzguncuk"));
+        QCOMPARE(book.cell(0, 1, 6).text, QStringLiteral("Beton"));
+        QCOMPARE(number(book, 2, 0), 1.0);
+        QCOMPARE(number(book, 2, 3), 80.0);
+    }
+
+    void yearReports_data()
+    {
+        QTest::addColumn<std::function<void()>>("open");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QStringList>("ali");   // Şubat, Mart, Toplam in 2023
+        QTest::addColumn<QString>("yearTotal");
+        QTest::newRow("prim") << std::function<void()>(openAylikRapor) << "---PRIM TOPLAM---"
+                              << QStringList{"10", "180,25", "190,25"} << "290,25";
+        QTest::newRow("sefer") << std::function<void()>(openAylikRapor2) << "---SEFER TOPLAM---"
+                               << QStringList{"1", "3", "4,00"} << "6,00";
+    }
+    void yearReports()
+    {
+        QFETCH(std::function<void()>, open);
+        QFETCH(QString, marker);
+        QFETCH(QStringList, ali);
+        QFETCH(QString, yearTotal);
+        const QString written = m_dir.filePath(QString("aylik-%1.xls").arg(QTest::currentDataTag()));
+        run<YearReport>(*open.target<void (*)()>(), [&](YearReport *w) {
+            GridView *v = w->view();
+            QCOMPARE(v->objectName(), QStringLiteral("cxGridDBBandedTableView8"));
+            const auto col = [&](const QString &f) { return v->column(QStringLiteral("cxGridDBBandedTableView8") + f); };
+            QCOMPARE(col("EKIP_BASI")->band(), Band::Left);
+            QCOMPARE(col("AY2")->caption(), QStringLiteral("Şubat"));
+            QCOMPARE(col("TOPLAM")->band(), Band::Right);
+            auto *yil = child<NumberEdit>(w, "cxDBCurrencyEdit1");
+            QVERIFY(yil->alignment() & Qt::AlignLeft);
+            yil->setFocus();
+            yil->selectAll();
+            QTest::keyClicks(yil, "2023");
+            QCOMPARE(yil->text(), QStringLiteral("2023"));
+            // Enter in the year editor does not list.
+            QSignalSpy relisted(Frm_DataModule->Tbl_Rapor, &Dataset::aboutToReset);
+            QTest::keyClick(yil, Qt::Key_Return);
+            QCOMPARE(relisted.count(), 0);
+            QVERIFY(w->isVisible());
+            click(w, "cxButton1");
+            QCOMPARE(w->Tbl_Sorgu->value("YIL").toInt(), 2023);
+            QCOMPARE(w->Tbl_Sorgu->state(), DataState::Browse); // posted
+
+            // Ali, İsmail, Şükrü and the total row.
+            QCOMPARE(v->rowCount(), 4);
+            QCOMPARE(v->displayText(0, col("EKIP_BASI")), QStringLiteral("Ali"));
+            QCOMPARE((QStringList{v->displayText(0, col("AY2")), v->displayText(0, col("AY3")),
+                                  v->displayText(0, col("TOPLAM"))}),
+                     ali);
+            QCOMPARE(v->displayText(3, col("EKIP_BASI")), marker);
+            QCOMPARE(v->displayText(3, col("TOPLAM")), yearTotal);
+
+            // 2022 has crew chiefs named like markers: only the window's own marker, in its
+            // exact case, is drawn in the total style, in every column, wherever it is sorted.
+            yil->setFocus();
+            yil->selectAll();
+            QTest::keyClicks(yil, "2022");
+            click(w, "cxButton1");
+            QCOMPARE(v->rowCount(), 5);
+            const auto check = [&] {
+                int marked = 0;
+                for (int r = 0; r < v->rowCount(); ++r) {
+                    const bool isMarker = v->displayText(r, col("EKIP_BASI")) == marker;
+                    for (GridColumn *c : v->columns()) {
+                        const auto s = v->cellStyle()(v->sourceRow(r), c->index());
+                        QCOMPARE(bool(s), isMarker);
+                        if (s) {
+                            QCOMPARE(s->background, red);
+                            QCOMPARE(s->text, QColor(Qt::white));
+                            QVERIFY(s->bold);
+                        }
+                    }
+                    marked += isMarker;
+                }
+                QVERIFY(marked >= 1);
+            };
+            check();
+            v->sortBy(col("AY7"), Qt::DescendingOrder);
+            check();
+            // The procedure's total row is the largest in July: first now. As drawn, in the
+            // middle band, off the current row.
+            QCOMPARE(v->displayText(0, col("EKIP_BASI")), marker);
+            v->setCurrentSourceRow(v->sourceRow(v->rowCount() - 1));
+            QTableView *middle = v->bandView(Band::Middle);
+            const QImage image = middle->viewport()->grab().toImage();
+            const QRect first = middle->visualRect(middle->model()->index(0, col("AY1")->index()));
+            const QRect second = middle->visualRect(middle->model()->index(1, col("AY1")->index()));
+            QCOMPARE(image.pixelColor(first.left() + 2, first.center().y()), red);
+            QVERIFY(image.pixelColor(second.left() + 2, second.center().y()) != red);
+
+            // The export writes the grid's rows in its order, numbers as numbers.
+            auto dialog = answerNextFileDialog(written);
+            click(w, "cxButton26");
+            QVERIFY(dialog->shown);
+            QCOMPARE(dialog->nameFilters, QStringList{"Microsoft Excel Belgesi (*.xls)"});
+        });
+        XlsReader book(written);
+        QVERIFY(book.isOpen());
+        QCOMPARE(book.dimensions(0), std::pair(6u, 14u));
+        QCOMPARE(book.cell(0, 0, 0).text, QStringLiteral("Açıklama"));
+        QCOMPARE(book.cell(0, 0, 1).text, QStringLiteral("Ocak"));
+        QCOMPARE(book.cell(0, 0, 13).text, QStringLiteral("Toplam"));
+        QCOMPARE(book.cell(0, 1, 0).text, marker);
+        QCOMPARE(number(book, 1, 13), marker.startsWith("---P") ? 506.0 : 4.0);
+    }
+
+    // An empty year goes to the procedure as NULL; an empty grid still offers the dialog.
+    void emptyYearIsNull()
+    {
+        changeProcedure(QStringLiteral(
+            "create or alter procedure sp_aylik2 (p1 integer) returns (ekip_basi varchar(100), ay1 integer, "
+            "ay2 integer, ay3 integer, ay4 integer, ay5 integer, ay6 integer, ay7 integer, ay8 integer, "
+            "ay9 integer, ay10 integer, ay11 integer, ay12 integer, toplam integer) as begin "
+            "if (p1 is null) then begin ekip_basi = 'NULL'; suspend; end end"));
+        run<TFrm_AylikRapor2>(openAylikRapor2, [&](TFrm_AylikRapor2 *w) {
+            QCOMPARE(w->view()->rowCount(), 0); // the current year is not NULL
+            auto *yil = child<NumberEdit>(w, "cxDBCurrencyEdit1");
+            yil->setFocus();
+            QTest::keyClick(yil, Qt::Key_Delete);
+            QCOMPARE(yil->text(), QString());
+            click(w, "cxButton1");
+            QVERIFY(w->Tbl_Sorgu->value("YIL").isNull());
+            QCOMPARE(w->view()->rowCount(), 1);
+            QCOMPARE(w->view()->displayText(0, w->view()->column("cxGridDBBandedTableView8EKIP_BASI")),
+                     QStringLiteral("NULL"));
+
+            yil->setFocus();
+            QTest::keyClicks(yil, "2000");
+            click(w, "cxButton1");
+            QCOMPARE(w->view()->rowCount(), 0);
+            auto dialog = answerNextFileDialog(QString());
+            click(w, "cxButton26");
+            QVERIFY(dialog->shown);
+        });
+        restoreProcedure("sp_aylik2");
+    }
+
+    // A server error shows its text; the view stays empty, since the result was closed first.
+    void serverErrorLeavesTheViewEmpty()
+    {
+        m_check->executeImmediate(QStringLiteral("create exception e_rapor 'Rapor sunucuda durdu'"));
+        changeProcedure(QStringLiteral(
+            "create or alter procedure sp_faaliyet (p1 date, p2 date) returns (formen varchar(100), adres "
+            "varchar(410), cinsi varchar(100), sefer integer, tonaj numeric(18,4), prim numeric(18,2)) as "
+            "begin if (p1 < '2000-01-01') then exception e_rapor; if (p1 is null) then suspend; end"));
+        run<TFrm_Faaliyet>(openFaaliyet, [&](TFrm_Faaliyet *w) {
+            QCOMPARE(w->Tbl_Rapor->rowCount(), 0);
+            typeDate(w, "cxDBDateEdit1", "01031999");
+            auto box = answerNextMessageBox(QMessageBox::Ok);
+            click(w, "cxButton5");
+            QVERIFY(box->shown);
+            QVERIFY2(box->text.contains("Rapor sunucuda durdu"), qPrintable(box->text));
+            QVERIFY(!w->Tbl_Rapor->isOpen());
+            QCOMPARE(w->cxDBPivotGrid1->table()->sourceRowCount(), 0);
+        });
+        restoreProcedure("sp_faaliyet");
+        m_check->executeImmediate(QStringLiteral("drop exception e_rapor"));
+    }
+
+    // The two texts of a failed export: here the file cannot be created.
+    void exportFileCannotBeCreated()
+    {
+        // A folder that is a plain file: nothing can be created in it, even by root. (Not a
+        // folder such as /proc: the dialog remembers it and sniffs its files the next time,
+        // where reading /proc/kmsg blocks for ever.)
+        QFile plain(m_dir.filePath("dosya"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        run<TFrm_AylikRapor>(openAylikRapor, [&](TFrm_AylikRapor *w) {
+            auto dialog = answerNextFileDialog(m_dir.filePath("dosya/rapor.xls"));
+            auto box = answerMessageBox();
+            click(w, "cxButton26");
+            QVERIFY(dialog->shown);
+            QCOMPARE(*box, QStringLiteral("Export edilecek dosya oluşturulamıyor."));
+            QVERIFY(w->isVisible());
+        });
+    }
+};
+
+QTEST_MAIN(TestReports)
+#include "reports_test.moc"
