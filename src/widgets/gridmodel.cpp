@@ -2,6 +2,10 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QElapsedTimer>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +17,10 @@ namespace {
 
 // Beyond this many changed rows one re-sort and reset is cheaper than moving rows one by one.
 constexpr int kRowByRowLimit = 32;
+
+// Rows fetched in the background for the footers, per turn of the event loop: short enough
+// that typing and painting never wait noticeably.
+constexpr qint64 kCompletionSliceMs = 25;
 
 const QCollator &turkishCollator()
 {
@@ -418,12 +426,56 @@ int GridModel::viewRow(int sourceRow) const
     return it == m_visible.end() ? -1 : int(it - m_visible.begin());
 }
 
+// Sorted or filtered rows are only right once every row is in; footers can wait.
 bool GridModel::needsAllRows() const
 {
-    if (!m_sort.isEmpty() || !m_filters.empty())
-        return true;
+    return !m_sort.isEmpty() || !m_filters.empty();
+}
+
+bool GridModel::hasSummaries() const
+{
     return std::any_of(m_columns.begin(), m_columns.end(),
                        [](const GridColumn *c) { return c->summary() != Summary::None; });
+}
+
+bool GridModel::isComplete() const
+{
+    return !m_source || !m_source->canFetchMore(QModelIndex());
+}
+
+void GridModel::scheduleCompletion()
+{
+    if (m_completionQueued || m_completionStopped || isComplete() || !hasSummaries())
+        return;
+    m_completionQueued = true;
+    QTimer::singleShot(0, this, &GridModel::completeSlice);
+}
+
+void GridModel::completeSlice()
+{
+    m_completionQueued = false;
+    if (m_completionStopped || !hasSummaries())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    // The views may have fetched the last rows meanwhile; the end is announced all the same.
+    while (m_source && m_source->canFetchMore(QModelIndex())) {
+        const int before = m_source->rowCount();
+        m_source->fetchMore(QModelIndex());
+        if (!m_source || m_source->rowCount() == before) {
+            // The source reported its failure; fetching again would only repeat it.
+            m_completionStopped = true;
+            break;
+        }
+        if (clock.elapsed() >= kCompletionSliceMs)
+            break;
+    }
+    const bool complete = isComplete();
+    emit completionProgress(m_sourceRows, complete || m_completionStopped);
+    if (complete)
+        emit summariesChanged();
+    else
+        scheduleCompletion();
 }
 
 bool GridModel::fetchAll()
@@ -431,6 +483,9 @@ bool GridModel::fetchAll()
     if (!m_source)
         return false;
     bool added = false;
+    const bool waits = m_source->canFetchMore(QModelIndex());
+    if (waits)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     ++m_suspended;
     while (m_source->canFetchMore(QModelIndex())) {
         const int before = m_source->rowCount();
@@ -440,12 +495,16 @@ bool GridModel::fetchAll()
         added = true;
     }
     --m_suspended;
+    if (waits)
+        QGuiApplication::restoreOverrideCursor();
     if (m_stale) {
         m_stale = false;
         beginResetModel();
         onSourceReset();
         endResetModel();
     }
+    if (waits)
+        emit completionProgress(m_sourceRows, isComplete());
     return added;
 }
 
@@ -809,6 +868,8 @@ void GridModel::onSourceReset()
     rebuildVisible();
     m_indicatorRow = -1;
     m_indicatorSource = -1;
+    m_completionStopped = false;
+    scheduleCompletion();
     emit summariesChanged();
 }
 
@@ -932,14 +993,19 @@ QVariant GridModel::summaryValue(int column)
     if (kind == Summary::Count || m_columns[column]->isTextual()) {
         v = qlonglong(m_visible.size());
     } else {
+        // Compensated (Neumaier) summation: a million amounts with decimals add up to what
+        // the database's own sum says, not to a total with rounding noise in its last digits.
         const std::vector<double> &values = this->values(column);
-        double sum = 0;
+        double sum = 0, lost = 0;
         for (int r : m_visible) {
             const double x = values[r];
-            if (!std::isnan(x))
-                sum += x;
+            if (std::isnan(x))
+                continue;
+            const double t = sum + x;
+            lost += std::abs(sum) >= std::abs(x) ? (sum - t) + x : (x - t) + sum;
+            sum = t;
         }
-        v = sum;
+        v = sum + lost;
     }
     m_summaries[column] = v;
     return v;

@@ -53,6 +53,10 @@ public:
 
     // Every feature that needs all rows calls this; returns whether rows were added.
     bool fetchAll();
+    // Every source row is in, so footers are exact. Footers alone do not hold the rows back:
+    // the rest arrive from the event loop in slices of a few milliseconds, while the rows
+    // already in show and the window takes input (sorting and filtering still fetch at once).
+    bool isComplete() const;
 
     void setSort(const QList<SortKey> &keys);
     QList<SortKey> sort() const { return m_sort; }
@@ -81,6 +85,8 @@ public:
 
 signals:
     void summariesChanged();
+    // Rows went on arriving for the footers: how many are in; complete tells whether that is all.
+    void completionProgress(int rows, bool complete);
     // Source rows were inserted or removed: row numbers after them moved.
     void sourceRowsShifted();
     void sortChanged();
@@ -99,6 +105,9 @@ private:
     void rebuildOrder();
     void rebuildVisible();
     bool needsAllRows() const;
+    bool hasSummaries() const;
+    void scheduleCompletion();
+    void completeSlice();
     int insertPos(const std::vector<int> &rows, int sourceRow) const;
     std::vector<int> gridColumnsOf(int firstSource, int lastSource) const;
     void placeRows(const std::vector<int> &sourceRows);
@@ -122,6 +131,8 @@ private:
     bool m_stale = false;
     bool m_resetPending = false;
     bool m_editable = false;
+    bool m_completionQueued = false;
+    bool m_completionStopped = false; // a fetch that brought nothing: the source has said why
     int m_indicatorRow = -1; // a hint; the source row is what counts
     int m_indicatorSource = -1;
     mutable std::map<int, QVariant> m_summaries;

@@ -454,6 +454,36 @@ private slots:
         QCOMPARE(grid.displayText(0, grid.column("Kelime")), QStringLiteral("w24"));
     }
 
+    // Footers alone do not hold rows back: the first rows show at once, the rest arrive from
+    // the event loop, and the totals are exact (to the digit) once the last row is in.
+    void footersCompleteInTheBackground()
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < 250; ++i)
+            rows << QVariantList{QStringLiteral("w"), 0.1, QDate(2024, 1, 1)};
+        VariantModel model(3, rows, 100);
+        GridView grid;
+        grid.setColumns(wordColumns());
+        QSignalSpy progress(grid.gridModel(), &GridModel::completionProgress);
+        grid.setModel(&model);
+        QCOMPARE(grid.rowCount(), 100);
+        QVERIFY(!grid.gridModel()->isComplete());
+        QTRY_VERIFY(grid.gridModel()->isComplete());
+        QCOMPARE(grid.rowCount(), 250);
+        QCOMPARE(grid.summaryValue(grid.column("Tarih")).toInt(), 250);
+        QCOMPARE(grid.summaryText(grid.column("Sayi")), QStringLiteral("25"));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(1).toBool(), true);
+
+        // A sort cannot wait: it takes the rest at once.
+        VariantModel more(3, rows, 100);
+        grid.setModel(&more);
+        QCOMPARE(grid.rowCount(), 100);
+        grid.sortBy(grid.column("Kelime"), Qt::AscendingOrder);
+        QCOMPARE(grid.rowCount(), 250);
+        QVERIFY(grid.gridModel()->isComplete());
+    }
+
     void deletedModelLeavesAnEmptyGrid()
     {
         auto *model = new VariantModel(3, rowsOf({"a", "b"}));
