@@ -12,6 +12,7 @@
 #include "definitions/lookups.h"
 #include "definitions/tanimlar.h"
 #include "trips/sefer.h"
+#include "trips/seferler.h"
 #include "hakkinda.h"
 #include "ui_ana_form.h"
 #include "widgets/guard.h"
@@ -75,8 +76,9 @@ TFrm_Ana_Form::TFrm_Ana_Form(QWidget *parent)
     for (QAction *a : {ui->actKullanici, ui->actSirketim})
         a->setEnabled(false);
     for (const auto &l : launchers)
-        l.button->setEnabled(l.button == ui->cxButton1);
+        l.button->setEnabled(l.button == ui->cxButton1 || l.button == ui->cxButton3);
     connect(ui->cxButton1, &QToolButton::clicked, this, guarded(this, [this] { cxButton1Click(); }));
+    connect(ui->cxButton3, &QToolButton::clicked, this, guarded(this, [] { openSeferler(); }));
 
     connect(ui->actHakkinda, &QAction::triggered, this, guarded(this, [this] { HakkindaClick(); }));
     connect(ui->actCikis, &QAction::triggered, this, guarded(this, [this] { ProgramdanCikisClick(); }));
