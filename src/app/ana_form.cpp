@@ -24,7 +24,7 @@ QPointer<TFrm_Ana_Form> Frm_Ana_Form;
 TFrm_Ana_Form::TFrm_Ana_Form(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      ui(new Ui::TFrm_Ana_Form)
+      ui(std::make_unique<Ui::TFrm_Ana_Form>())
 {
     // Before any window shows a number or a date.
     QLocale::setDefault(formats::locale());
@@ -92,10 +92,7 @@ TFrm_Ana_Form::TFrm_Ana_Form(QWidget *parent)
     capslock::switchOn();
 }
 
-TFrm_Ana_Form::~TFrm_Ana_Form()
-{
-    delete ui;
-}
+TFrm_Ana_Form::~TFrm_Ana_Form() = default;
 
 QToolButton *TFrm_Ana_Form::dropDownButton(const char *name, const QString &caption, const QIcon &icon,
                                            const QList<QAction *> &entries)

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 namespace Ui {
 class TFrm_Ana_Form;
 }
@@ -28,7 +30,7 @@ private:
     QToolButton *dropDownButton(const char *name, const QString &caption, const QIcon &icon,
                                 const QList<QAction *> &entries);
 
-    Ui::TFrm_Ana_Form *ui;
+    std::unique_ptr<Ui::TFrm_Ana_Form> ui;
     bool m_shown = false;
 };
 

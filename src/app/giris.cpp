@@ -30,7 +30,7 @@ QString app::databaseFolder()
 
 TFrm_Giris::TFrm_Giris(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      ui(new Ui::TFrm_Giris)
+      ui(std::make_unique<Ui::TFrm_Giris>())
 {
     ui->setupUi(this);
 
@@ -65,10 +65,7 @@ TFrm_Giris::TFrm_Giris(QWidget *parent)
     new TFrm_DataModule(qApp);
 }
 
-TFrm_Giris::~TFrm_Giris()
-{
-    delete ui;
-}
+TFrm_Giris::~TFrm_Giris() = default;
 
 void TFrm_Giris::showEvent(QShowEvent *event)
 {

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 namespace Ui {
 class TFrm_Giris;
 }
@@ -30,7 +32,7 @@ private:
     void Label25Click();
     void storeEntries();
 
-    Ui::TFrm_Giris *ui;
+    std::unique_ptr<Ui::TFrm_Giris> ui;
     bool m_shown = false;
 };
 

@@ -11,7 +11,7 @@
 QPointer<TFRMHAKKINDA> FRMHAKKINDA;
 
 TFRMHAKKINDA::TFRMHAKKINDA(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), ui(new Ui::TFRMHAKKINDA)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), ui(std::make_unique<Ui::TFRMHAKKINDA>())
 {
     ui->setupUi(this);
 
@@ -51,10 +51,7 @@ TFRMHAKKINDA::TFRMHAKKINDA(QWidget *parent)
     setFixedSize(size());
 }
 
-TFRMHAKKINDA::~TFRMHAKKINDA()
-{
-    delete ui;
-}
+TFRMHAKKINDA::~TFRMHAKKINDA() = default;
 
 void TFRMHAKKINDA::showEvent(QShowEvent *event)
 {

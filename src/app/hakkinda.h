@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <memory>
+
 namespace Ui {
 class TFRMHAKKINDA;
 }
@@ -20,7 +22,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Ui::TFRMHAKKINDA *ui;
+    std::unique_ptr<Ui::TFRMHAKKINDA> ui;
 };
 
 extern QPointer<TFRMHAKKINDA> FRMHAKKINDA;

@@ -45,6 +45,7 @@ public:
     void setParam(const QString &name, const QVariant &value);
     // Rows fetched by open() before anyone asks for more.
     void setInitialFetch(int rows) { m_initialFetch = rows; }
+    int initialFetch() const { return m_initialFetch; }
 
     // Inspect mode: changes to existing rows are refused; inserting and deleting still work.
     void setRefuseEdits(bool on) { m_refuseEdits = on; }

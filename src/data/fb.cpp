@@ -13,6 +13,7 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -35,6 +36,27 @@ IUtil *util()
     return master()->getUtilInterface();
 }
 
+} // namespace
+
+Error errorOf(IStatus *status)
+{
+    char buf[2048];
+    util()->formatStatus(buf, sizeof buf, status);
+    std::vector<long> codes;
+    for (const intptr_t *v = status->getErrors(); v && *v != isc_arg_end;) {
+        const intptr_t kind = *v++;
+        if (kind == isc_arg_gds)
+            codes.push_back(long(*v));
+        // Every argument is one word but a counted string, which is two.
+        v += kind == isc_arg_cstring ? 2 : 1;
+    }
+    const long code = codes.empty() ? 0 : codes.front();
+    // The server's text is in the connection's character set.
+    return Error(text::decode(buf, int(std::strlen(buf))).trimmed(), code, std::move(codes));
+}
+
+namespace {
+
 // The status vector of a call; one per thread is reused, cleared at each use, since the
 // fetch loop makes a call per row.
 class Status
@@ -48,15 +70,7 @@ public:
         if (failed())
             throw toError();
     }
-    Error toError()
-    {
-        char buf[2048];
-        util()->formatStatus(buf, sizeof buf, &m_wrapper);
-        const intptr_t *v = m_wrapper.getErrors();
-        long code = (v && v[0] == isc_arg_gds) ? long(v[1]) : 0;
-        // The server's text is in the connection's character set.
-        return Error(text::decode(buf, int(std::strlen(buf))).trimmed(), code);
-    }
+    Error toError() { return errorOf(&m_wrapper); }
 
 private:
     static IStatus *threadStatus()
@@ -96,9 +110,15 @@ const Codec &codec()
 
 } // namespace
 
-Error::Error(const QString &message, long code)
-    : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
+Error::Error(const QString &message, long code, std::vector<long> codes)
+    : std::runtime_error(message.toStdString()), m_message(message), m_code(code),
+      m_codes(std::move(codes))
 {
+}
+
+bool Error::has(long code) const
+{
+    return m_code == code || std::find(m_codes.begin(), m_codes.end(), code) != m_codes.end();
 }
 
 QString messageOf(const std::exception &e)

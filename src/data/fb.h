@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace Firebird {
+class IStatus;
 class IAttachment;
 class ITransaction;
 class IStatement;
@@ -31,14 +32,21 @@ namespace fb {
 class Error : public std::runtime_error
 {
 public:
-    explicit Error(const QString &message, long code = 0);
+    explicit Error(const QString &message, long code = 0, std::vector<long> codes = {});
     QString message() const { return m_message; }
     long code() const { return m_code; }
+    // Whether any gds code of the status vector is `code` (the telling one is often not the
+    // first: "I/O error" comes before "database already opened ...").
+    bool has(long code) const;
 
 private:
     QString m_message;
     long m_code;
+    std::vector<long> m_codes;
 };
+
+// The error a failed call's status holds, with the engine's text.
+Error errorOf(Firebird::IStatus *status);
 
 // The text to show for an error: the server's own for fb::Error, what() for the rest.
 QString messageOf(const std::exception &e);

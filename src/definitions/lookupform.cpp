@@ -1,10 +1,7 @@
 #include "definitions/lookupform.h"
 
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QCloseEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTableView>
 
 #include "data/datamodules.h"
@@ -59,8 +56,8 @@ const LookupMember *lookupMember(const char *className)
 }
 
 LookupForm::LookupForm(const char *className, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      ui(new Ui::LookupForm), m_member(*lookupMember(className)),
+    : EditDialog({Frm_DataModule->Tr_Tanim, {Frm_DataModule->*(lookupMember(className)->dataset)}}, parent),
+      ui(std::make_unique<Ui::LookupForm>()), m_member(*lookupMember(className)),
       m_dataset(Frm_DataModule->*(m_member.dataset))
 {
     ui->setupUi(this);
@@ -77,14 +74,7 @@ LookupForm::LookupForm(const char *className, QWidget *parent)
     setFixedSize(size());
 }
 
-LookupForm::~LookupForm()
-{
-    // The grid reacts to focus changes; an open cell editor must lose the focus while the grid
-    // is still whole, not while it is being torn down.
-    if (QWidget *focused = QApplication::focusWidget(); focused && ui->cxGrid1->isAncestorOf(focused))
-        focused->clearFocus();
-    delete ui;
-}
+LookupForm::~LookupForm() = default;
 
 void LookupForm::FormCreate()
 {
@@ -162,6 +152,8 @@ void LookupForm::focusValueCell(bool openEditor)
 
 void LookupForm::cxButton3Click()
 {
+    if (!takeTypedText())
+        return;
     if (m_dataset->isEditing())
         m_dataset->post();
     m_dataset->last();
@@ -176,18 +168,26 @@ void LookupForm::cxButton4Click()
         messages::uyari(this, QStringLiteral("Silinecek kayıt bulunamadı !"));
         return;
     }
+    if (!takeTypedText())
+        return;
     if (m_dataset->isEditing())
         m_dataset->post();
 
+    // Whether some trip holds the value: the first row found answers it, however many there are.
     Dataset *genel = Frm_DataModule->Tbl_Genel;
     genel->transaction()->ensureStarted();
     genel->close();
     genel->setSelectSql(m_member.inUseSql);
     genel->setParam(QStringLiteral("p1"), m_dataset->value(m_member.valueColumn).toString());
-    genel->open();
-    genel->fetchAll();
-    const int trips = genel->rowCount();
-    if (trips > 0) {
+    {
+        const auto restore =
+            qScopeGuard([genel, rows = genel->initialFetch()] { genel->setInitialFetch(rows); });
+        genel->setInitialFetch(1);
+        genel->open();
+    }
+    const bool inUse = !genel->isEmpty();
+    genel->close();
+    if (inUse) {
         messages::bilgi(this, QStringLiteral("Kullanımdaki Kayıt Silinemez !"));
         return;
     }
@@ -202,55 +202,12 @@ void LookupForm::cxButton4Click()
 
 void LookupForm::cxButton1Click()
 {
-    if (m_dataset->isEditing())
-        m_dataset->post();
-    Frm_DataModule->Tr_Tanim->commitRetaining();
-    m_dataset->fullReread();
-    m_closed = true;
-    close();
+    if (save())
+        leave(QDialog::Accepted);
 }
 
 void LookupForm::cxButton2Click()
 {
-    cancelWork();
-    m_closed = true;
-    close();
-}
-
-void LookupForm::cancelWork()
-{
-    // A value still in a cell editor goes into the row first, so that the cancel drops it too.
-    if (QWidget *focused = QApplication::focusWidget(); focused && ui->cxGrid1->isAncestorOf(focused))
-        focused->clearFocus();
-    if (m_dataset->isEditing())
-        m_dataset->cancel();
-    Frm_DataModule->Tr_Tanim->rollbackRetaining();
-    m_dataset->fullReread();
-}
-
-// Closed other than by its buttons (the window manager, the program), the window cancels like
-// "İptal", so that no posted change outlives it uncommitted in the shared transaction; should
-// the cancel fail, it stays open with the error shown.
-void LookupForm::closeEvent(QCloseEvent *e)
-{
-    if (!m_closed)
-        runGuarded(this, [this] {
-            cancelWork();
-            m_closed = true;
-        });
-    if (!m_closed) {
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
-}
-
-// Escape does not close the window.
-void LookupForm::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    cancel();
+    leave(QDialog::Rejected);
 }

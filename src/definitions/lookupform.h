@@ -3,8 +3,11 @@
 // edited in place inside Tr_Tanim, and "Kaydet"/"İptal" that end that unit of work. The window
 // is left through them only: Escape does nothing, and a close from elsewhere cancels.
 
-#include <QDialog>
 #include <QString>
+
+#include <memory>
+
+#include "widgets/editdialog.h"
 
 class Dataset;
 class DataSource;
@@ -33,7 +36,7 @@ const QList<LookupMember> &lookupMembers();
 // The member whose window class is `className`; nullptr when none.
 const LookupMember *lookupMember(const char *className);
 
-class LookupForm : public QDialog
+class LookupForm : public EditDialog
 {
     Q_OBJECT
 public:
@@ -44,8 +47,6 @@ public:
 
 protected:
     LookupForm(const char *className, QWidget *parent);
-    void closeEvent(QCloseEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void FormCreate();
@@ -53,15 +54,13 @@ private:
     void cxButton4Click();
     void cxButton1Click();
     void cxButton2Click();
-    void cancelWork();
 
     void configureGrid();
     void focusValueCell(bool openEditor);
 
-    Ui::LookupForm *ui;
+    std::unique_ptr<Ui::LookupForm> ui;
     const LookupMember &m_member;
     Dataset *m_dataset;
     DatasetModel *m_model = nullptr;
     bool m_syncing = false;
-    bool m_closed = false;
 };

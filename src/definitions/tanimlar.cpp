@@ -1,9 +1,5 @@
 #include "definitions/tanimlar.h"
 
-#include <QCloseEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QScreen>
 
 #include "data/datamodules.h"
@@ -20,8 +16,8 @@ void openTanimlar()
 }
 
 TFrm_Tanimlar::TFrm_Tanimlar(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      ui(new Ui::TFrm_Tanimlar)
+    : EditDialog({Frm_DataModule->Tr_Edit1, {Frm_DataModule->Tbl_Tanimlar}}, parent),
+      ui(std::make_unique<Ui::TFrm_Tanimlar>())
 {
     ui->setupUi(this);
     Dataset *tanimlar = Frm_DataModule->Tbl_Tanimlar;
@@ -53,10 +49,7 @@ TFrm_Tanimlar::TFrm_Tanimlar(QWidget *parent)
     setFixedSize(size());
 }
 
-TFrm_Tanimlar::~TFrm_Tanimlar()
-{
-    delete ui;
-}
+TFrm_Tanimlar::~TFrm_Tanimlar() = default;
 
 void TFrm_Tanimlar::showEvent(QShowEvent *event)
 {
@@ -83,56 +76,17 @@ void TFrm_Tanimlar::showEmptyWhenNoValue()
 
 void TFrm_Tanimlar::cxButton1Click()
 {
+    if (!save())
+        return;
     Dataset *tanimlar = Frm_DataModule->Tbl_Tanimlar;
-    if (tanimlar->isEditing())
-        tanimlar->post();
-    Frm_DataModule->Tr_Edit1->commitRetaining();
-    tanimlar->fullReread();
     formats::applyMoneyFormat(*Frm_DataModule->para_ondalik_format, tanimlar->value(QStringLiteral("PARA_ONDALIK")));
     formats::applyQuantityFormat(*Frm_DataModule->miktar_ondalik_format,
                                  tanimlar->value(QStringLiteral("MIKTAR_ONDALIK")));
-    m_closed = true;
-    close();
+    leave(QDialog::Accepted);
 }
 
 void TFrm_Tanimlar::cxButton2Click()
 {
-    cancelWork();
-    m_closed = true;
-    close();
-}
-
-void TFrm_Tanimlar::cancelWork()
-{
-    Dataset *tanimlar = Frm_DataModule->Tbl_Tanimlar;
-    if (tanimlar->isEditing())
-        tanimlar->cancel();
-    Frm_DataModule->Tr_Edit1->rollbackRetaining();
-    tanimlar->fullReread();
-}
-
-// Closed other than by its buttons, the window cancels like "İptal", so that no change
-// outlives it pending in Tr_Edit1; should the cancel fail, it stays open with the error shown.
-void TFrm_Tanimlar::closeEvent(QCloseEvent *event)
-{
-    if (!m_closed)
-        runGuarded(this, [this] {
-            cancelWork();
-            m_closed = true;
-        });
-    if (!m_closed) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-// Escape does not close the window.
-void TFrm_Tanimlar::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    cancel();
+    leave(QDialog::Rejected);
 }

@@ -3,14 +3,17 @@
 // TANIMLAR and applied to both shared number definitions on saving. Left through "Kaydet" or
 // "İptal" only: Escape does nothing, and a close from elsewhere cancels.
 
-#include <QDialog>
 #include <QPointer>
+
+#include <memory>
+
+#include "widgets/editdialog.h"
 
 namespace Ui {
 class TFrm_Tanimlar;
 }
 
-class TFrm_Tanimlar : public QDialog
+class TFrm_Tanimlar : public EditDialog
 {
     Q_OBJECT
 public:
@@ -19,18 +22,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void cxButton1Click();
     void cxButton2Click();
-    void cancelWork();
     void showEmptyWhenNoValue();
 
-    Ui::TFrm_Tanimlar *ui;
+    std::unique_ptr<Ui::TFrm_Tanimlar> ui;
     bool m_startingRow = false;
-    bool m_closed = false;
 };
 
 extern QPointer<TFrm_Tanimlar> Frm_Tanimlar;

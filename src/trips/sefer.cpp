@@ -1,9 +1,6 @@
 #include "sefer.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QDate>
-#include <QKeyEvent>
 #include <QTime>
 
 #include "data/datamodules.h"
@@ -57,7 +54,7 @@ void startNewTrip()
 } // namespace trips
 
 TFrm_Sefer::TFrm_Sefer(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : EditDialog({Frm_DataModule->Tr_Edit, {Frm_DataModule->Tbl_Sefer}}, parent),
       ui(std::make_unique<Ui::TFrm_Sefer>())
 {
     ui->setupUi(this);
@@ -81,14 +78,11 @@ TFrm_Sefer::TFrm_Sefer(QWidget *parent)
     for (const auto &[button, open] : ekle)
         connect(button, &QPushButton::clicked, this, guarded(this, [open = open] { open(); }));
 
-    // Enter is Tab here, whichever control has the focus: it must reach us first.
-    qApp->installEventFilter(this);
+    setEnterAsTab(true);
+    addSaveShortcut(ui->btn_kaydet);
 }
 
-TFrm_Sefer::~TFrm_Sefer()
-{
-    qApp->removeEventFilter(this);
-}
+TFrm_Sefer::~TFrm_Sefer() = default;
 
 void TFrm_Sefer::bindEditors()
 {
@@ -158,25 +152,14 @@ void TFrm_Sefer::FormShow()
 
 void TFrm_Sefer::btn_kaydetClick()
 {
-    // The buttons take no focus: text still being typed into an editor goes in first.
-    if (auto *editing = qobject_cast<ValueLineEdit *>(focusWidget()); editing && !editing->commit())
-        return;
-    Dataset *sefer = Frm_DataModule->Tbl_Sefer;
-    if (sefer->isEditing())
-        sefer->post();
-    Frm_DataModule->Tr_Edit->commitRetaining();
-    sefer->fullReread();
-    done(QDialog::Accepted);
+    if (save())
+        leave(QDialog::Accepted);
 }
 
 void TFrm_Sefer::cxButton2Click()
 {
-    Dataset *sefer = Frm_DataModule->Tbl_Sefer;
-    if (sefer->isEditing())
-        sefer->cancel();
-    Frm_DataModule->Tr_Edit->rollbackRetaining();
-    sefer->fullReread();
-    done(QDialog::Rejected);
+    cancel();
+    leave(QDialog::Rejected);
 }
 
 void TFrm_Sefer::cxDBCurrencyEdit5PropertiesEditValueChanged()
@@ -197,20 +180,12 @@ void TFrm_Sefer::FormClose()
 
 // ---------------------------------------------------------------------------------------------
 
-void TFrm_Sefer::done(int r)
+void TFrm_Sefer::closing()
 {
-    if (!m_closed) {
-        m_closed = true;
-        runGuarded(this, [this] { FormClose(); });
-        // The row is saved or cancelled: text still in an editor, taken when the editor loses
-        // the focus as the form goes, must not reach it any more, nor be refused with a box
-        // after the cancel, nor post the row through the tonnage handler.
-        qDeleteAll(findChildren<FieldLink *>());
-        for (ValueLineEdit *editor : findChildren<ValueLineEdit *>())
-            editor->setReportsErrors(false);
-        disconnect(ui->cxDBCurrencyEdit5, &ValueLineEdit::valueChanged, this, nullptr);
-    }
-    QDialog::done(r);
+    FormClose();
+    // The trip is saved or cancelled: a value an editor takes as the form goes must not post
+    // the row through the tonnage handler.
+    disconnect(ui->cxDBCurrencyEdit5, &ValueLineEdit::valueChanged, this, nullptr);
 }
 
 void TFrm_Sefer::showEvent(QShowEvent *e)
@@ -222,40 +197,3 @@ void TFrm_Sefer::showEvent(QShowEvent *e)
     }
 }
 
-// The form has no close box; closed by the window manager anyway, it cancels like "İptal",
-// so that no write of the trip outlives it uncommitted. Should the cancel fail, it stays open
-// with the error shown.
-void TFrm_Sefer::closeEvent(QCloseEvent *e)
-{
-    if (!m_closed)
-        runGuarded(this, [this] { cxButton2Click(); });
-    if (!m_closed) {
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
-}
-
-// Escape does not close the form.
-void TFrm_Sefer::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
-bool TFrm_Sefer::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && widget &&
-            widget->window() == this && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}

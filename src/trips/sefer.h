@@ -2,10 +2,11 @@
 // The trip entry form: one row of Tbl_Sefer in labelled editors, prepared by the caller,
 // ended by "Kaydet" (commit retaining) or "İptal" (rollback retaining).
 
-#include <QDialog>
 #include <QPointer>
 
 #include <memory>
+
+#include "widgets/editdialog.h"
 
 namespace Ui {
 class TFrm_Sefer;
@@ -25,14 +26,12 @@ void startNewTrip();
 
 } // namespace trips
 
-class TFrm_Sefer : public QDialog
+class TFrm_Sefer : public EditDialog
 {
     Q_OBJECT
 public:
     explicit TFrm_Sefer(QWidget *parent = nullptr);
     ~TFrm_Sefer() override;
-
-    void done(int r) override;
 
 private:
     void FormCreate();
@@ -46,15 +45,12 @@ private:
     void setFocusOrder();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
+    void closing() override;
 
 private:
     std::unique_ptr<Ui::TFrm_Sefer> ui;
     bool m_shown = false;
-    bool m_closed = false;
 };
 
 extern QPointer<TFrm_Sefer> Frm_Sefer;

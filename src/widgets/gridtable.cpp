@@ -51,6 +51,29 @@ QWidget *GridTable::openEditor() const
     return nullptr;
 }
 
+bool GridTable::commitOpenEditor()
+{
+    QWidget *editor = openEditor();
+    if (!editor)
+        return true;
+    if (auto *delegate = qobject_cast<GridDelegate *>(itemDelegate()); delegate && !delegate->isValid(editor))
+        return delegate->warnInvalid(editor);
+    commitData(editor);
+    return true;
+}
+
+void GridTable::discardOpenEditor()
+{
+    QWidget *editor = openEditor();
+    if (!editor)
+        return;
+    // Unheard by the delegate, losing the focus stores nothing; and the focus goes nowhere, since
+    // a grid taking it would open the editor again.
+    editor->removeEventFilter(itemDelegate());
+    editor->clearFocus();
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 QModelIndex GridTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex cur = currentIndex();

@@ -19,6 +19,12 @@ public:
     Band band() const { return m_band; }
     GridHeader *gridHeader() const { return m_header; }
     QWidget *openEditor() const; // the current cell's editor, if one is open
+    // What leaving the cell does with the open editor's text, for a window that ends its work
+    // while the editor still has the focus: stored when valid; false, with the grid's warning,
+    // when not. Invokable: the editing windows find every widget that offers these two.
+    Q_INVOKABLE bool commitOpenEditor();
+    // Closes the open editor without storing its text.
+    Q_INVOKABLE void discardOpenEditor();
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

@@ -262,6 +262,45 @@ private slots:
         QCOMPARE(rows(w), 2);
     }
 
+    // Text typed into the open cell editor is taken by the buttons that press with the focus
+    // still in it (a shortcut or an accessibility tool): "Kayıt Ekle" and "Kaydet" store it,
+    // "İptal" drops it, also from the row it was typed into.
+    void typedCellTextTakenByButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("Kaydet") << "cxButton1" << 2;
+        QTest::newRow("İptal") << "cxButton2" << 0;
+    }
+
+    void typedCellTextTakenByButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, stored);
+        QVERIFY(drive<LookupForm>(openCinsi, [&](LookupForm *f) {
+            GridView *view = f->findChild<GridView *>();
+            QApplication::setActiveWindow(f);
+            QVERIFY(QTest::qWaitForWindowActive(f));
+            auto typeIntoNewRow = [&](const QString &text) {
+                click(f, "cxButton3");
+                QWidget *editor = QApplication::focusWidget();
+                QVERIFY(editor && view->isAncestorOf(editor));
+                QTest::keyClicks(editor, text);
+                QCOMPARE(QApplication::focusWidget(), editor);
+            };
+            typeIntoNewRow(QStringLiteral("YAZILAN BIR"));
+            typeIntoNewRow(QStringLiteral("YAZILAN IKI"));
+            click(f, button.toLatin1().constData());
+        }));
+        QVERIFY(Frm_Cinsi.isNull());
+        QCOMPARE(count(QStringLiteral("select count(*) from cinsi where cinsi in ('YAZILAN BIR', 'YAZILAN IKI')")),
+                 stored);
+        QCOMPARE(rows(windows[0]), 2 + stored);
+        Dataset *cinsi = Frm_DataModule->Tbl_Cinsi;
+        QCOMPARE(cinsi->state(), DataState::Browse);
+        QCOMPARE(cinsi->rowCount(), 2 + stored);
+    }
+
     void deleteFromEmptyTable()
     {
         m_check->executeImmediate(QStringLiteral("delete from cinsi"));
@@ -291,6 +330,23 @@ private slots:
         // 3 until now; the stored PARA_ONDALIK is 1
         QCOMPARE(Frm_DataModule->para_ondalik_format->decimalPlaces(), 1);
         QVERIFY(Frm_Tanimlar.isNull());
+    }
+
+    // A choice made with the keyboard in the focused box is saved by "Kaydet" pressed without
+    // moving the focus.
+    void settingsChoiceTakenWithFocusInBox()
+    {
+        QVERIFY(drive<TFrm_Tanimlar>(openTanimlar, [&](TFrm_Tanimlar *f) {
+            auto *box = f->findChild<QComboBox *>(QStringLiteral("cxDBComboBox2"));
+            QApplication::setActiveWindow(f);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_3);
+            QCOMPARE(QApplication::focusWidget(), box);
+            click(f, "cxButton1");
+        }));
+        QVERIFY(Frm_Tanimlar.isNull());
+        QCOMPARE(count(QStringLiteral("select miktar_ondalik from tanimlar")), 3);
+        QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimalPlaces(), 3);
     }
 
     void settingsCancelChangesNothing()

@@ -266,6 +266,27 @@ private slots:
         t.commit();
     }
 
+    // Ctrl+S is "Kaydet" from the keyboard: it takes the date still being typed and saves; the
+    // button's tooltip names the key, and Escape still closes nothing.
+    void ctrlSSaves()
+    {
+        seedTrip(81);
+        sefer()->edit();
+        bool openAfterEscape = false;
+        QString tooltip;
+        QVERIFY(driveSefer(openSefer, [&](TFrm_Sefer *f) {
+            tooltip = child<QPushButton>(f, "btn_kaydet")->toolTip();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            openAfterEscape = f->isVisible();
+            typeInto(child(f, "cxDBDateEdit1"), QStringLiteral("07082025"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        }));
+        QVERIFY(openAfterEscape);
+        QVERIFY2(tooltip.contains(QStringLiteral("Ctrl+S")), qPrintable(tooltip));
+        QVERIFY(Frm_Sefer.isNull());
+        QCOMPARE(query(QStringLiteral("select tarih from sefer where id = 81")).toDate(), QDate(2025, 8, 7));
+    }
+
     // The tonnage is written and read back at once, uncommitted; the button decides.
     void tonnageWrittenAndReadBack_data()
     {
@@ -435,6 +456,9 @@ private slots:
             QTRY_VERIFY(refusedTonnage->shown);
             QCOMPARE(tonaj->text(), QStringLiteral("5"));
             QCOMPARE(sefer()->state(), DataState::Browse);
+            // Nor does the key save through the disabled button.
+            QTest::keyClick(tonaj, Qt::Key_S, Qt::ControlModifier);
+            QVERIFY(f->isVisible());
             child<QPushButton>(f, "cxButton2")->click();
         }));
         QVERIFY(!saveEnabled);

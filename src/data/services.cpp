@@ -1,0 +1,340 @@
+#include "data/services.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QRegularExpression>
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+using namespace Firebird;
+
+namespace fb {
+
+namespace {
+
+IMaster *master()
+{
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+// One status per call, with the engine's error thrown as fb::Error.
+class Status
+{
+public:
+    Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
+    ~Status() { m_status->dispose(); }
+    Status(const Status &) = delete;
+    Status &operator=(const Status &) = delete;
+    CheckStatusWrapper *operator&() { return &m_wrapper; }
+    bool failed() { return m_wrapper.getState() & IStatus::STATE_ERRORS; }
+    void check()
+    {
+        if (failed())
+            throw errorOf(&m_wrapper);
+    }
+
+private:
+    IStatus *m_status;
+    CheckStatusWrapper m_wrapper;
+};
+
+// A service parameter block, built by the client library so its layout is the engine's.
+class Spb
+{
+public:
+    explicit Spb(unsigned kind)
+    {
+        Status st;
+        m_builder = master()->getUtilInterface()->getXpbBuilder(&st, kind, nullptr, 0);
+        st.check();
+    }
+    ~Spb() { m_builder->dispose(); }
+    Spb(const Spb &) = delete;
+    Spb &operator=(const Spb &) = delete;
+
+    Spb &tag(unsigned char t) { return call([&](CheckStatusWrapper *st) { m_builder->insertTag(st, t); }); }
+    Spb &text(unsigned char t, const QByteArray &value)
+    {
+        return call([&](CheckStatusWrapper *st) { m_builder->insertString(st, t, value.constData()); });
+    }
+    Spb &number(unsigned char t, int value)
+    {
+        return call([&](CheckStatusWrapper *st) { m_builder->insertInt(st, t, value); });
+    }
+    Spb &byte(unsigned char t, unsigned char value)
+    {
+        return call([&](CheckStatusWrapper *st) { m_builder->insertBytes(st, t, &value, 1); });
+    }
+    QByteArray bytes()
+    {
+        Status st;
+        const unsigned char *b = m_builder->getBuffer(&st);
+        const unsigned length = m_builder->getBufferLength(&st);
+        st.check();
+        return QByteArray(reinterpret_cast<const char *>(b), qsizetype(length));
+    }
+
+private:
+    template<class F>
+    Spb &call(F &&f)
+    {
+        Status st;
+        f(&st);
+        st.check();
+        return *this;
+    }
+    IXpbBuilder *m_builder = nullptr;
+};
+
+// File names go to the engine as the file system's bytes.
+QByteArray fileName(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+unsigned short twoBytes(const unsigned char *p)
+{
+    return static_cast<unsigned short>(p[0] | p[1] << 8);
+}
+
+// What one answer of the service manager held.
+struct Answer
+{
+    QByteArray data;     // isc_info_svc_to_eof: bytes of the backup stream
+    QStringList lines;   // isc_info_svc_line: text output
+    unsigned stdinWanted = 0;
+    bool more = false;   // the action has not ended yet
+};
+
+Answer parse(const unsigned char *p, const unsigned char *end)
+{
+    Answer a;
+    while (p < end && *p != isc_info_end) {
+        const unsigned char item = *p++;
+        switch (item) {
+        case isc_info_svc_to_eof:
+        case isc_info_svc_line: {
+            if (end - p < 2)
+                throw Error(QStringLiteral("service manager: answer cut short"));
+            const unsigned short length = twoBytes(p);
+            p += 2;
+            if (end - p < length)
+                throw Error(QStringLiteral("service manager: answer cut short"));
+            if (item == isc_info_svc_to_eof)
+                a.data.append(reinterpret_cast<const char *>(p), length);
+            else if (length > 0)
+                a.lines << QString::fromLocal8Bit(reinterpret_cast<const char *>(p), length);
+            a.more = a.more || length > 0;
+            p += length;
+            break;
+        }
+        case isc_info_svc_stdin:
+            if (end - p < 4)
+                throw Error(QStringLiteral("service manager: answer cut short"));
+            a.stdinWanted = unsigned(p[0] | p[1] << 8 | p[2] << 16 | unsigned(p[3]) << 24);
+            a.more = a.more || a.stdinWanted > 0;
+            p += 4;
+            break;
+        case isc_info_truncated:    // the buffer was full: there is more
+        case isc_info_svc_timeout:  // nothing within the wait: still running
+        case isc_info_data_not_ready:
+            a.more = true;
+            break;
+        default:
+            throw Error(QStringLiteral("service manager: unexpected answer item %1").arg(item));
+        }
+    }
+    return a;
+}
+
+// An answer's items carry two-byte lengths: a little under 64 KiB is the most one can hold.
+constexpr unsigned answerSize = 65000;
+// How long one query waits for output before answering "still running", in seconds.
+constexpr unsigned char queryWait = 1;
+
+QByteArray waitItem()
+{
+    QByteArray send;
+    send.append(char(isc_info_svc_timeout));
+    send.append(char(4)).append(char(0));
+    send.append(char(queryWait)).append(3, char(0));
+    return send;
+}
+
+} // namespace
+
+DatabaseLocation DatabaseLocation::of(const QString &database)
+{
+    // Two or more characters before the colon, so that "C:\..." stays a local path.
+    static const QRegularExpression server(QStringLiteral("^([^/\\\\:]{2,}(?:/[^/\\\\:]+)?):(.*)$"));
+    const QRegularExpressionMatch m = server.match(database);
+    if (m.hasMatch())
+        return {m.captured(1), m.captured(2)};
+    return {QString(), database};
+}
+
+Services::Services(const QString &server, const Credentials &credentials)
+{
+    ensureLockFolder();
+    Spb spb(IXpbBuilder::SPB_ATTACH);
+    // The embedded engine checks no password but wants a name to act as.
+    spb.text(isc_spb_user_name, text::encode(credentials.user.value_or(QStringLiteral("SYSDBA"))));
+    if (credentials.password)
+        spb.text(isc_spb_password, text::encode(*credentials.password));
+    const QByteArray name = fileName(server.isEmpty() ? QStringLiteral("service_mgr")
+                                                      : server + QStringLiteral(":service_mgr"));
+    const QByteArray bytes = spb.bytes();
+    Status st;
+    IProvider *provider = master()->getDispatcher();
+    m_service = provider->attachServiceManager(&st, name.constData(), unsigned(bytes.size()),
+                                               reinterpret_cast<const unsigned char *>(bytes.constData()));
+    provider->release();
+    st.check();
+}
+
+Services::~Services()
+{
+    if (!m_service)
+        return;
+    Status st;
+    m_service->detach(&st);
+    if (st.failed())
+        m_service->release();
+}
+
+void Services::start(const QByteArray &spb)
+{
+    Status st;
+    m_service->start(&st, unsigned(spb.size()), reinterpret_cast<const unsigned char *>(spb.constData()));
+    st.check();
+}
+
+QStringList Services::readLines()
+{
+    const QByteArray send = waitItem();
+    const unsigned char receive[] = {isc_info_svc_line};
+    std::vector<unsigned char> buffer(answerSize);
+    QStringList lines;
+    for (;;) {
+        Status st;
+        m_service->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char *>(send.constData()),
+                         sizeof receive, receive, unsigned(buffer.size()), buffer.data());
+        st.check();
+        const Answer a = parse(buffer.data(), buffer.data() + buffer.size());
+        lines << a.lines;
+        if (!a.more)
+            return lines;
+    }
+}
+
+void Services::backup(const QString &database, QIODevice *out, const ServiceProgress &progress)
+{
+    start(Spb(IXpbBuilder::SPB_START)
+              .tag(isc_action_svc_backup)
+              .text(isc_spb_dbname, fileName(database))
+              .text(isc_spb_bkp_file, "stdout")
+              .bytes());
+    const QByteArray send = waitItem();
+    const unsigned char receive[] = {isc_info_svc_to_eof};
+    std::vector<unsigned char> buffer(answerSize);
+    qint64 written = 0;
+    for (;;) {
+        Status st;
+        m_service->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char *>(send.constData()),
+                         sizeof receive, receive, unsigned(buffer.size()), buffer.data());
+        st.check();
+        const Answer a = parse(buffer.data(), buffer.data() + buffer.size());
+        if (!a.data.isEmpty()) {
+            if (out->write(a.data) != a.data.size())
+                throw std::runtime_error(out->errorString().toStdString());
+            written += a.data.size();
+            if (progress)
+                progress(written, 0);
+        }
+        if (!a.more)
+            return;
+    }
+}
+
+void Services::restore(QIODevice *in, const QString &database, const ServiceProgress &progress)
+{
+    start(Spb(IXpbBuilder::SPB_START)
+              .tag(isc_action_svc_restore)
+              .text(isc_spb_bkp_file, "stdin")
+              .text(isc_spb_dbname, fileName(database))
+              .number(isc_spb_options, isc_spb_res_create)
+              .bytes());
+    const qint64 total = in->isSequential() ? 0 : in->size();
+    const QByteArray wait = waitItem();
+    const unsigned char receive[] = {isc_info_svc_stdin, isc_info_svc_line};
+    std::vector<unsigned char> buffer(answerSize);
+    QByteArray send = wait;
+    qint64 sent = 0;
+    for (;;) {
+        Status st;
+        m_service->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char *>(send.constData()),
+                         sizeof receive, receive, unsigned(buffer.size()), buffer.data());
+        st.check();
+        const Answer a = parse(buffer.data(), buffer.data() + buffer.size());
+        send = wait;
+        if (a.stdinWanted > 0) {
+            // Never more than asked for: the engine refuses a larger piece.
+            const qint64 room = answerSize - send.size() - 4;
+            const QByteArray piece = in->read(std::min<qint64>(a.stdinWanted, room));
+            if (piece.isEmpty() && !in->atEnd())
+                throw std::runtime_error(in->errorString().toStdString());
+            send.append(char(isc_info_svc_line));
+            send.append(char(piece.size() & 0xff)).append(char(piece.size() >> 8 & 0xff));
+            send.append(piece);
+            sent += piece.size();
+            if (progress)
+                progress(sent, total);
+        }
+        if (!a.more)
+            return;
+    }
+}
+
+void Services::shutdown(const QString &database)
+{
+    start(Spb(IXpbBuilder::SPB_START)
+              .tag(isc_action_svc_properties)
+              .text(isc_spb_dbname, fileName(database))
+              .byte(isc_spb_prp_shutdown_mode, isc_spb_prp_sm_full)
+              .number(isc_spb_prp_attachments_shutdown, 0)
+              .bytes());
+    readLines();
+}
+
+void Services::bringOnline(const QString &database)
+{
+    start(Spb(IXpbBuilder::SPB_START)
+              .tag(isc_action_svc_properties)
+              .text(isc_spb_dbname, fileName(database))
+              .byte(isc_spb_prp_online_mode, isc_spb_prp_sm_normal)
+              .bytes());
+    readLines();
+}
+
+QString Services::serverVersion()
+{
+    const unsigned char receive[] = {isc_info_svc_server_version};
+    std::vector<unsigned char> buffer(1024);
+    Status st;
+    m_service->query(&st, 0, nullptr, sizeof receive, receive, unsigned(buffer.size()), buffer.data());
+    st.check();
+    const unsigned char *p = buffer.data();
+    if (p[0] != isc_info_svc_server_version)
+        return QString();
+    const unsigned short length = twoBytes(p + 1);
+    return QString::fromLatin1(reinterpret_cast<const char *>(p + 3), std::min<int>(length, 1000));
+}
+
+} // namespace fb

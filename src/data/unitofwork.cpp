@@ -1,0 +1,63 @@
+#include "unitofwork.h"
+
+#include <utility>
+
+#include "dataset.h"
+#include "fb.h"
+
+UnitOfWork::UnitOfWork(fb::Transaction *transaction, QList<Dataset *> datasets)
+    : m_transaction(transaction), m_datasets(std::move(datasets))
+{
+}
+
+bool UnitOfWork::isPending() const
+{
+    for (const Dataset *ds : m_datasets)
+        if (ds->isEditing())
+            return true;
+    return false;
+}
+
+void UnitOfWork::post()
+{
+    for (Dataset *ds : m_datasets)
+        if (ds->isEditing())
+            ds->post();
+}
+
+void UnitOfWork::save(Reread how)
+{
+    post();
+    m_transaction->commitRetaining();
+    reread(how);
+}
+
+void UnitOfWork::cancel(Reread how)
+{
+    for (Dataset *ds : m_datasets)
+        if (ds->isEditing())
+            ds->cancel();
+    m_transaction->rollbackRetaining();
+    reread(how);
+}
+
+void UnitOfWork::reread(Reread how)
+{
+    for (Dataset *ds : m_datasets) {
+        if (!ds->isOpen())
+            continue;
+        switch (how) {
+        case Reread::Full:
+            ds->fullReread();
+            break;
+        case Reread::Reopen:
+            if (ds->hasCurrent())
+                ds->refreshCurrent();
+            ds->close();
+            ds->open();
+            break;
+        case Reread::None:
+            break;
+        }
+    }
+}

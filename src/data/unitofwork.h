@@ -1,0 +1,49 @@
+#pragma once
+// A window's unit of work: the transaction its writes go to and the datasets it writes. Rows
+// are posted at once and stay uncommitted in the transaction; the work ends either way as the
+// windows' buttons name it:
+//
+//   UnitOfWork work(Frm_DataModule->Tr_Edit, {Frm_DataModule->Tbl_Sefer});
+//   work.save();    // "Kaydet": post what is pending, commit retaining, full re-read
+//   work.cancel();  // "İptal", "Vazgeç": drop what is pending, roll back retaining, full re-read
+//   work.save(UnitOfWork::Reread::Reopen);  // re-read as a list that starts from its first row
+//   if (work.isPending()) ...               // a row is being edited or inserted ("Kapat" asks)
+//
+// Datasets that are read again without being written (a list behind the window) are re-read by
+// the window itself after save() or cancel(). An error stops the step where it happens and
+// leaves everything posted before it pending.
+
+#include <QList>
+
+class Dataset;
+namespace fb {
+class Transaction;
+}
+
+class UnitOfWork
+{
+public:
+    // How the datasets are read again once the work has ended; only open ones are.
+    enum class Reread {
+        Full,   // the select runs again and the row that was current is found again by ID
+        Reopen, // the current row is refreshed, then the dataset is closed and opened again
+        None,
+    };
+
+    UnitOfWork(fb::Transaction *transaction, QList<Dataset *> datasets);
+
+    fb::Transaction *transaction() const { return m_transaction; }
+    const QList<Dataset *> &datasets() const { return m_datasets; }
+
+    // A row of the work is being edited or inserted.
+    bool isPending() const;
+    // Sends every row being edited or inserted, uncommitted.
+    void post();
+    void save(Reread how = Reread::Full);
+    void cancel(Reread how = Reread::Full);
+    void reread(Reread how);
+
+private:
+    fb::Transaction *m_transaction;
+    QList<Dataset *> m_datasets;
+};
