@@ -195,10 +195,10 @@ void everyDate()
     Module m(bench::databaseWithTrips(1000000));
     ListWindow list;
     list.setInputs(QVariant(), QVariant(), QString());
-    // The same statement raw first, so that the window meets a warm server cache.
+    // Once through before the figures, so that the window meets a warm server cache.
     list.click("cxButton2");
-    const double raw = rawSeconds(list.w->Tbl_Liste, QVariant(), QVariant(), QString());
     list.waitUntilComplete();
+    const double raw = rawSeconds(list.w->Tbl_Liste, QVariant(), QVariant(), QString());
     list.w->Tbl_Liste->close();
     QApplication::processEvents();
 
@@ -314,8 +314,8 @@ void editAtScale()
     }
 }
 
-bench::Register r1("seferler.list", listing);
-bench::Register r2("seferler.list_all_dates", everyDate);
+bench::Register r1("seferler.month_and_search", listing);
+bench::Register r2("seferler.all_dates", everyDate);
 bench::Register r3("seferler.edit", editAtScale);
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -21,6 +22,8 @@ constexpr int kRowByRowLimit = 32;
 // Rows fetched in the background for the footers, per turn of the event loop: short enough
 // that typing and painting never wait noticeably.
 constexpr qint64 kCompletionSliceMs = 25;
+// How often rows arriving in the background are told to the views.
+constexpr qint64 kAnnounceMs = 250;
 
 const QCollator &turkishCollator()
 {
@@ -313,7 +316,7 @@ void GridModel::columnFormatChanged(int column)
 
 int GridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_visible.size());
+    return parent.isValid() ? 0 : int(m_visible.size()) - m_held;
 }
 
 int GridModel::columnCount(const QModelIndex &parent) const
@@ -323,7 +326,7 @@ int GridModel::columnCount(const QModelIndex &parent) const
 
 QVariant GridModel::rawValue(int viewRow, int column) const
 {
-    if (!m_source || viewRow < 0 || viewRow >= int(m_visible.size()) || column < 0
+    if (!m_source || viewRow < 0 || viewRow >= rowCount() || column < 0
         || column >= m_columns.size())
         return QVariant();
     return m_source->index(m_visible[viewRow], m_columns[column]->sourceColumn())
@@ -406,24 +409,44 @@ void GridModel::setIndicatorRow(int viewRow)
 
 bool GridModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_source && m_source->canFetchMore(QModelIndex());
+    return !parent.isValid() && m_source && !m_fetchBlocked
+           && (m_held > 0 || m_source->canFetchMore(QModelIndex()));
 }
 
 void GridModel::fetchMore(const QModelIndex &parent)
 {
-    if (!parent.isValid() && m_source)
+    // A view that fetches while it hears of a change would nest a second change in it.
+    if (parent.isValid() || !m_source || m_fetchBlocked)
+        return;
+    if (m_held > 0)
+        flushHeld();
+    else
         m_source->fetchMore(QModelIndex());
 }
 
 int GridModel::sourceRow(int viewRow) const
 {
-    return viewRow >= 0 && viewRow < int(m_visible.size()) ? m_visible[viewRow] : -1;
+    return viewRow >= 0 && viewRow < rowCount() ? m_visible[viewRow] : -1;
 }
 
 int GridModel::viewRow(int sourceRow) const
 {
-    const auto it = std::find(m_visible.begin(), m_visible.end(), sourceRow);
-    return it == m_visible.end() ? -1 : int(it - m_visible.begin());
+    const auto end = m_visible.end() - m_held;
+    const auto it = std::find(m_visible.begin(), end, sourceRow);
+    return it == end ? -1 : int(it - m_visible.begin());
+}
+
+void GridModel::flushHeld()
+{
+    if (m_held == 0)
+        return;
+    const int last = int(m_visible.size()) - 1;
+    const bool blocked = std::exchange(m_fetchBlocked, true);
+    beginInsertRows(QModelIndex(), last - m_held + 1, last);
+    m_held = 0;
+    endInsertRows();
+    m_fetchBlocked = blocked;
+    m_lastAnnounced.start();
 }
 
 // Sorted or filtered rows are only right once every row is in; footers can wait.
@@ -458,7 +481,10 @@ void GridModel::completeSlice()
         return;
     QElapsedTimer clock;
     clock.start();
+    if (!m_lastAnnounced.isValid())
+        m_lastAnnounced.start();
     // The views may have fetched the last rows meanwhile; the end is announced all the same.
+    m_holding = true;
     while (m_source && m_source->canFetchMore(QModelIndex())) {
         const int before = m_source->rowCount();
         m_source->fetchMore(QModelIndex());
@@ -470,11 +496,13 @@ void GridModel::completeSlice()
         if (clock.elapsed() >= kCompletionSliceMs)
             break;
     }
+    m_holding = false;
     const bool complete = isComplete();
+    if (complete || m_completionStopped || m_lastAnnounced.elapsed() >= kAnnounceMs)
+        flushHeld();
+    emit summariesChanged();
     emit completionProgress(m_sourceRows, complete || m_completionStopped);
-    if (complete)
-        emit summariesChanged();
-    else
+    if (!complete)
         scheduleCompletion();
 }
 
@@ -482,6 +510,7 @@ bool GridModel::fetchAll()
 {
     if (!m_source)
         return false;
+    flushHeld();
     bool added = false;
     const bool waits = m_source->canFetchMore(QModelIndex());
     if (waits)
@@ -664,6 +693,7 @@ void GridModel::onSourceDataChanged(const QModelIndex &tl, const QModelIndex &br
         m_stale = true;
         return;
     }
+    flushHeld();
     if (!tl.isValid() || !br.isValid())
         return;
     const int first = tl.row(), last = br.row();
@@ -716,6 +746,11 @@ void GridModel::onSourceRowsInserted(const QModelIndex &parent, int first, int l
         m_stale = true;
         return;
     }
+    // Rows the background fetch appends to an unsorted, unfiltered grid wait for the next
+    // announcement; anything else is told at once, after what was held.
+    const bool hold = m_holding && m_sort.isEmpty() && m_filters.empty() && first == m_sourceRows;
+    if (!hold)
+        flushHeld();
     const int n = last - first + 1;
     if (first < m_sourceRows) { // rows fetched on demand come at the end and shift nothing
         for (int &r : m_order)
@@ -750,6 +785,11 @@ void GridModel::onSourceRowsInserted(const QModelIndex &parent, int first, int l
         for (int r = first; r <= last; ++r)
             if (passes(r))
                 block.push_back(r);
+        if (hold) {
+            m_visible.insert(m_visible.end(), block.begin(), block.end());
+            m_held += int(block.size());
+            return;
+        }
         if (!block.empty()) {
             const int pos =
                 int(std::lower_bound(m_visible.begin(), m_visible.end(), first) - m_visible.begin());
@@ -781,6 +821,8 @@ void GridModel::onSourceRowsAboutToBeRemoved(const QModelIndex &parent, int firs
 {
     if (parent.isValid() || m_suspended)
         return;
+    m_fetchBlocked = true;
+    flushHeld();
     std::vector<int> positions;
     for (size_t i = 0; i < m_visible.size(); ++i)
         if (m_visible[i] >= first && m_visible[i] <= last)
@@ -810,6 +852,7 @@ void GridModel::onSourceRowsRemoved(const QModelIndex &parent, int first, int la
 {
     if (parent.isValid())
         return;
+    m_fetchBlocked = false;
     if (m_suspended) {
         m_stale = true;
         return;
@@ -851,6 +894,8 @@ void GridModel::onSourceRowsRemoved(const QModelIndex &parent, int first, int la
 void GridModel::onSourceReset()
 {
     dropCaches();
+    m_held = 0;
+    m_lastAnnounced.invalidate();
     m_sourceRows = m_source ? m_source->rowCount() : 0;
     if (m_source && needsAllRows()) {
         ++m_suspended;

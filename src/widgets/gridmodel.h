@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -108,6 +109,7 @@ private:
     bool hasSummaries() const;
     void scheduleCompletion();
     void completeSlice();
+    void flushHeld();
     int insertPos(const std::vector<int> &rows, int sourceRow) const;
     std::vector<int> gridColumnsOf(int firstSource, int lastSource) const;
     void placeRows(const std::vector<int> &sourceRows);
@@ -132,6 +134,13 @@ private:
     bool m_resetPending = false;
     bool m_editable = false;
     bool m_completionQueued = false;
+    // Rows fetched in the background are told to the views now and then, not chunk by chunk:
+    // every change of the row count lays the views out and repaints them.
+    bool m_holding = false;
+    int m_held = 0; // rows at the end of m_visible the views have not been told of
+    QElapsedTimer m_lastAnnounced;
+    // While held rows are told, and between the source's rowsAboutToBeRemoved and rowsRemoved.
+    bool m_fetchBlocked = false;
     bool m_completionStopped = false; // a fetch that brought nothing: the source has said why
     int m_indicatorRow = -1; // a hint; the source row is what counts
     int m_indicatorSource = -1;

@@ -84,6 +84,21 @@ bool driveList(const std::function<void(TFrm_Seferler *)> &act)
     });
 }
 
+// Runs `act` on the next modal window of class W once it is the active one (a nested window
+// may take a moment to come up); gives up after five seconds.
+template <class W> void whenModal(std::function<void(W *)> act)
+{
+    auto deadline = std::make_shared<QDeadlineTimer>(5000);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act = std::move(act), deadline, poll] {
+        if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget()))
+            act(w);
+        else if (!deadline->hasExpired())
+            QTimer::singleShot(10, qApp, *poll);
+    };
+    QTimer::singleShot(0, qApp, *poll);
+}
+
 // What the trip form showed when the next operation opened it, answered with `button`.
 struct FormSeen
 {
@@ -492,10 +507,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(driveList([&](TFrm_Seferler *w) {
             bool asked = false;
-            QTimer::singleShot(0, [&] {
-                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-                if (!dialog)
-                    return;
+            whenModal<QFileDialog>([&](QFileDialog *dialog) {
                 asked = dialog->objectName() == QLatin1String("SaveDialog1");
                 dialog->selectFile(dir.filePath(QStringLiteral("sefer.txt")));
                 QMetaObject::invokeMethod(dialog, "accept");
@@ -530,10 +542,7 @@ private slots:
             view->setColumnVisibleAt(13, false); // Saat
             QStringList items, ticked;
             bool shown = false;
-            QTimer::singleShot(0, [&] {
-                auto *c = qobject_cast<TFrm_Kolon_Ayarla *>(QApplication::activeModalWidget());
-                if (!c)
-                    return;
+            whenModal<TFrm_Kolon_Ayarla>([&](TFrm_Kolon_Ayarla *c) {
                 shown = true;
                 QCOMPARE(c->windowTitle(), QStringLiteral("Kolon Gizle/Göster"));
                 QCOMPARE(child<QLabel>(c, "cxLabel1")->text(),
