@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -11,10 +12,21 @@ int main(int argc, char *argv[])
     // A display name would be appended to every window's caption on X11.
     QApplication::setApplicationDisplayName(QString());
 
+    // The desktop entry and icon an installation puts in share/ (absent in a build folder).
+    QGuiApplication::setDesktopFileName(QStringLiteral(KALVORA_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(KALVORA_APP_ID)));
+
+    // Qt's Turkish texts: the copy installed with the program, else Qt's own.
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    for (const QString &folder :
+         {QApplication::applicationDirPath() + QStringLiteral("/../share/kalvora/translations"),
+          QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (qtTexts.load(turkish, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            QApplication::installTranslator(&qtTexts);
+            break;
+        }
+    }
 
     return app::run(application);
 }

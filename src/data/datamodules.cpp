@@ -22,10 +22,11 @@ struct TableStatements
 };
 
 void configure(Dataset *ds, fb::Transaction *t, const QString &select, const QString &refreshSelect,
-               const TableStatements &ts, const QString &generator)
+               const TableStatements &ts, const QString &generator,
+               Dataset::Scope scope = Dataset::Scope::Query)
 {
     ds->setTransaction(t);
-    ds->setSelectSql(select);
+    ds->setSelectSql(select, scope);
     QStringList params, sets;
     for (const QString &c : ts.columns) {
         params << QLatin1Char(':') + c;
@@ -73,9 +74,13 @@ TFrm_DataModule::TFrm_DataModule(QObject *parent) : QObject(parent)
     Tr_List = named(new fb::Transaction(IBDatabase, this), "Tr_List");
 
     Tbl_Sefer = new Dataset(QStringLiteral("Tbl_Sefer"), this);
-    configure(Tbl_Sefer, Tr_Edit, QStringLiteral("select\n sefer.* from sefer"),
+    // Every trip, in the order of its key: the bulk entry shows them so, new trips last, and
+    // the server walks the primary key's index to give them, so that the first rows come at
+    // once however many trips there are.
+    configure(Tbl_Sefer, Tr_Edit, QStringLiteral("select\n sefer.* from sefer\norder by sefer.id"),
               QStringLiteral("select\n sefer.* from sefer"), {"SEFER", seferColumns, true},
-              QStringLiteral("GEN_SEFER_ID"));
+              QStringLiteral("GEN_SEFER_ID"), Dataset::Scope::WholeTable);
+    Tbl_Sefer->setKeyOrder(true);
     Tbl_Sefer->setInitialFetch(100);
     Ds_Sefer = new DataSource(QStringLiteral("Ds_Sefer"), Tbl_Sefer, this);
 
@@ -94,7 +99,7 @@ TFrm_DataModule::TFrm_DataModule(QObject *parent) : QObject(parent)
         const QString select = QStringLiteral("select * from %1").arg(table.toLower());
         *l.dataset = new Dataset(QStringLiteral("Tbl_") + QLatin1String(l.name), this);
         configure(*l.dataset, Tr_Tanim, select, select, {table, {"ID", table}, true},
-                  QStringLiteral("GEN_%1_ID").arg(table));
+                  QStringLiteral("GEN_%1_ID").arg(table), Dataset::Scope::WholeTable);
         (*l.dataset)->setInitialFetch(1 << 30);
         *l.source = new DataSource(QStringLiteral("Ds_") + QLatin1String(l.name), *l.dataset, this);
     }

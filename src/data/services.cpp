@@ -1,6 +1,7 @@
 #include "data/services.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QRegularExpression>
 
@@ -52,12 +53,9 @@ public:
     explicit Spb(unsigned kind)
     {
         Status st;
-        m_builder = master()->getUtilInterface()->getXpbBuilder(&st, kind, nullptr, 0);
+        m_builder.reset(master()->getUtilInterface()->getXpbBuilder(&st, kind, nullptr, 0));
         st.check();
     }
-    ~Spb() { m_builder->dispose(); }
-    Spb(const Spb &) = delete;
-    Spb &operator=(const Spb &) = delete;
 
     Spb &tag(unsigned char t) { return call([&](CheckStatusWrapper *st) { m_builder->insertTag(st, t); }); }
     Spb &text(unsigned char t, const QByteArray &value)
@@ -76,6 +74,7 @@ public:
     {
         Status st;
         const unsigned char *b = m_builder->getBuffer(&st);
+        st.check();
         const unsigned length = m_builder->getBufferLength(&st);
         st.check();
         return QByteArray(reinterpret_cast<const char *>(b), qsizetype(length));
@@ -90,7 +89,7 @@ private:
         st.check();
         return *this;
     }
-    IXpbBuilder *m_builder = nullptr;
+    Owned<IXpbBuilder> m_builder;
 };
 
 // File names go to the engine as the file system's bytes.
@@ -184,29 +183,21 @@ Services::Services(const QString &server, const Credentials &credentials)
 {
     ensureLockFolder();
     Spb spb(IXpbBuilder::SPB_ATTACH);
-    // The embedded engine checks no password but wants a name to act as.
-    spb.text(isc_spb_user_name, text::encode(credentials.user.value_or(QStringLiteral("SYSDBA"))));
+    // Without a name the embedded engine acts as the user running this process (and owns
+    // what a restore makes as that user), and a client takes ISC_USER.
+    if (credentials.user)
+        spb.text(isc_spb_user_name, text::encode(*credentials.user));
     if (credentials.password)
         spb.text(isc_spb_password, text::encode(*credentials.password));
     const QByteArray name = fileName(server.isEmpty() ? QStringLiteral("service_mgr")
                                                       : server + QStringLiteral(":service_mgr"));
     const QByteArray bytes = spb.bytes();
     Status st;
-    IProvider *provider = master()->getDispatcher();
-    m_service = provider->attachServiceManager(&st, name.constData(), unsigned(bytes.size()),
-                                               reinterpret_cast<const unsigned char *>(bytes.constData()));
-    provider->release();
+    Owned<IProvider> provider(master()->getDispatcher());
+    Owned<IService> service(provider->attachServiceManager(
+        &st, name.constData(), unsigned(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData())));
     st.check();
-}
-
-Services::~Services()
-{
-    if (!m_service)
-        return;
-    Status st;
-    m_service->detach(&st);
-    if (st.failed())
-        m_service->release();
+    m_service = std::move(service);
 }
 
 void Services::start(const QByteArray &spb)
@@ -258,6 +249,31 @@ void Services::backup(const QString &database, QIODevice *out, const ServiceProg
             if (progress)
                 progress(written, 0);
         }
+        if (!a.more)
+            return;
+    }
+}
+
+void Services::backupToFile(const QString &database, const QString &file,
+                            const ServiceProgress &progress)
+{
+    start(Spb(IXpbBuilder::SPB_START)
+              .tag(isc_action_svc_backup)
+              .text(isc_spb_dbname, fileName(database))
+              .text(isc_spb_bkp_file, fileName(file))
+              .tag(isc_spb_verbose)
+              .bytes());
+    const QByteArray send = waitItem();
+    const unsigned char receive[] = {isc_info_svc_line};
+    std::vector<unsigned char> buffer(answerSize);
+    for (;;) {
+        Status st;
+        m_service->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char *>(send.constData()),
+                         sizeof receive, receive, unsigned(buffer.size()), buffer.data());
+        st.check();
+        const Answer a = parse(buffer.data(), buffer.data() + buffer.size());
+        if (progress && !a.lines.isEmpty())
+            progress(QFileInfo(file).size(), 0);
         if (!a.more)
             return;
     }

@@ -12,10 +12,6 @@
 
 class QIODevice;
 
-namespace Firebird {
-class IService;
-}
-
 namespace fb {
 
 // A database as a connection string names it, split into the server part and the path the
@@ -38,7 +34,7 @@ class Services
 public:
     // Attaches to the service manager of `server` ("" for the embedded engine).
     Services(const QString &server, const Credentials &credentials);
-    ~Services();
+    ~Services() = default;
     Services(const Services &) = delete;
     Services &operator=(const Services &) = delete;
 
@@ -47,6 +43,13 @@ public:
     // waits for the backup. Throws fb::Error when the engine fails (what reached `out` is
     // then incomplete) and std::runtime_error when `out` cannot be written.
     void backup(const QString &database, QIODevice *out, const ServiceProgress &progress = {});
+
+    // The same, written by the engine itself into `file` (a path as the engine sees it),
+    // which is how the embedded engine backs up fastest: the stream through the client costs
+    // it about as much again. Progress is told at each line of the engine's report, with the
+    // file's size when it is a file of this computer.
+    void backupToFile(const QString &database, const QString &file,
+                      const ServiceProgress &progress = {});
 
     // Restores the backup read from `in` into the new database file `database`; an existing
     // file is never replaced (the engine refuses). The total of the progress is `in`'s size.
@@ -65,7 +68,7 @@ private:
     // Reads the action's text output until it ends; errors of the action arrive here.
     QStringList readLines();
 
-    Firebird::IService *m_service = nullptr;
+    Owned<Firebird::IService> m_service;
 };
 
 } // namespace fb

@@ -1,8 +1,12 @@
 #include "data/settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -18,6 +22,8 @@ namespace {
 const char *const dbFile = "Db_Ayar.ini";
 const char *const loginFile = "Acilis.ini";
 const char *const loginSection = "ACILIS";
+const char *const pointerName = "kalvora/installation.ini";
+const char *const pointerKey = "Installation/ProgramFolder";
 
 QString &programDirOverride()
 {
@@ -72,7 +78,50 @@ QString value(const CSimpleIniA &ini, const char *section, const char *key)
 QString programDir()
 {
     const QString &dir = programDirOverride();
-    return dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
+    return dir.isEmpty() ? programDirFor(QCoreApplication::applicationDirPath()) : dir;
+}
+
+QString programDirFor(const QString &executableDir)
+{
+    // The folder layout of a program kept in a folder of its own always wins, so existing
+    // installations keep working as they are.
+    if (QFileInfo(executableDir + QStringLiteral("/Ayarlar")).isDir())
+        return executableDir;
+    const QString pointed = pointedProgramDir();
+    return pointed.isEmpty() ? executableDir : pointed;
+}
+
+QString pointerFile(PointerScope scope)
+{
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    // The user's folder comes first, then the system's (XDG_CONFIG_DIRS, /etc/xdg by default).
+    const QString folder = scope == PointerScope::User ? folders.value(0) : folders.value(1);
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QLatin1String(pointerName);
+}
+
+QString pointedProgramDir()
+{
+    const QString file = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
+                                                QLatin1String(pointerName));
+    return file.isEmpty() ? QString() : readPointer(file);
+}
+
+QString readPointer(const QString &file)
+{
+    const QSettings pointer(file, QSettings::IniFormat);
+    return pointer.value(QLatin1String(pointerKey)).toString();
+}
+
+void writePointer(PointerScope scope, const QString &programDir)
+{
+    const QString file = pointerFile(scope);
+    if (file.isEmpty() || !QDir().mkpath(QFileInfo(file).path()))
+        throw std::runtime_error(("cannot create the folder of " + file).toStdString());
+    QSettings pointer(file, QSettings::IniFormat);
+    pointer.setValue(QLatin1String(pointerKey), programDir);
+    pointer.sync();
+    if (pointer.status() != QSettings::NoError)
+        throw std::runtime_error(("cannot write " + file).toStdString());
 }
 
 void setProgramDir(const QString &dir)

@@ -6,9 +6,26 @@
 // (UTF-8 when they start with a byte-order mark), keys with blanks, CRLF line ends.
 namespace settings {
 
+// The program folder: the folder of the executable when it holds "Ayarlar" (a program kept
+// in a folder of its own); otherwise, for a program installed where it cannot write (such
+// as /usr/bin), the folder the installation pointer names; otherwise the executable's.
 QString programDir();
 void setProgramDir(const QString &dir); // for tests; an empty text restores the default
+// programDir() for an executable in `executableDir`.
+QString programDirFor(const QString &executableDir);
 QString settingsPath(const QString &name);
+
+// The installation pointer: "kalvora/installation.ini" in the XDG configuration folders,
+// the user's own (~/.config) before the system's (/etc/xdg), holding the program folder of
+// the installation that an installed program uses. kalvora-setup writes it.
+enum class PointerScope { User, System };
+QString pointerFile(PointerScope scope);
+// The folder the first pointer file found names; "" when there is none.
+QString pointedProgramDir();
+// The folder a pointer file names; "" when it names none.
+QString readPointer(const QString &file);
+// Writes the pointer; throws std::runtime_error when the file cannot be written.
+void writePointer(PointerScope scope, const QString &programDir);
 
 // Db_Ayar.ini [DB_YOL] "Veri Tabani Yol"; "" when the file, section or key is missing.
 QString databaseFolder();

@@ -12,15 +12,20 @@
 #include <unistd.h>
 
 #include "data/fb.h"
+#include "setup/commands.h"
 #include "setup/setup.h"
 
 namespace {
 
 const char *const helpText = R"(Usage:
-  kalvora-setup init --db-folder DIR --company CODE --user NAME [--program-dir DIR]
+  kalvora-setup init --db-folder DIR --company CODE --user NAME [--program-dir DIR] [--system]
+  kalvora-setup use --program-dir DIR [--system]
   kalvora-setup upgrade --db-folder DIR
   kalvora-setup demo --db-folder DIR --company CODE [--trips N]
   kalvora-setup db-password
+  kalvora-setup backup (--company CODE | --company-database) --to FILE [--db-folder DIR]
+  kalvora-setup backup --all --to FOLDER [--db-folder DIR]
+  kalvora-setup restore --from FILE (--company CODE | --company-database) [--db-folder DIR]
   kalvora-setup --help
 
 Commands:
@@ -33,6 +38,15 @@ Commands:
                when that is not a terminal. An existing installation (FIRMA.FDB in the
                database folder, or Db_Ayar.ini in the program folder) is never touched; when
                a step fails, everything this run made is removed again.
+               An installed program (in a folder such as /usr/bin that holds no Ayarlar)
+               finds the program folder named by --program-dir through an installation
+               pointer, which init then writes: for this user (~/.config/kalvora/
+               installation.ini), or with --system for every user of the computer
+               (/etc/xdg/kalvora/installation.ini; Ayarlar must then be writable by every
+               clerk, and an embedded database folder too). A pointer to another
+               installation is never replaced.
+  use          Points the program at the existing installation in --program-dir (as init
+               does), e.g. for a second user of the computer.
   upgrade      Brings the databases of an installation up to this version: FIRMA.FDB, the
                template Bos_Data/DATA.FDB and the data database of every company. Safe to
                run more than once.
@@ -41,23 +55,48 @@ Commands:
                to the data database of company CODE.
   db-password  Stores the password of the database account in the platform's secret store
                (Secret Service: gnome-keyring or KWallet), where Kalvora and this tool find it.
+  backup       Writes a backup (the engine's own, as gbak makes it) of company CODE's data
+               database, or of the company database FIRMA.FDB, into FILE on this computer,
+               also for a database on a server. It is one consistent snapshot; on a server
+               clerks go on working meanwhile. An embedded database admits one program at a
+               time: while Kalvora has it open the backup is refused, so close it first.
+               FILE appears only when the backup is complete; until then it is written
+               under a temporary name beside it, removed again when the backup fails or is
+               interrupted. With --all, FIRMA.FDB goes into FOLDER/FIRMA.fbk and each
+               company's data database into FOLDER/<code>.fbk.
+  restore      Restores FILE as company CODE's data database: into a new database file,
+               named like a new company's; only when the restore is complete does the
+               company switch to it. The database it used before is kept untouched, and the
+               restore is refused before anything changes while anyone works in it.
+               With --company-database FILE becomes FIRMA.FDB, only where there is none.
 
 Options:
-  --db-folder DIR    The database folder. A local path uses embedded Firebird (one
+  --db-folder DIR    The database folder (backup and restore: default from the
+                     installation's Ayarlar/Db_Ayar.ini). A local path uses embedded Firebird (one
                      computer). "host:/path" or "host/port:/path" uses a Firebird server
                      (several computers): files are then created by the server, so the
                      folder and its Bos_Data subfolder must already exist there and be
                      writable by the server's account, and each company's data database is
-                     created from the schema through the server instead of being copied from
-                     the template file.
+                     restored by the server from a backup of the template, streamed through
+                     this machine, instead of being copied as a file.
   --company CODE     Company code (at most 20 characters).
   --user NAME        Name of the first user (at most 50 characters).
-  --program-dir DIR  Folder of the kalvora program; default: the folder of this tool.
+  --program-dir DIR  Folder of the kalvora program; default: the folder of this tool. For
+                     backup and restore: the installation whose database folder is meant
+                     (default: the one the program beside this tool uses).
+  --system           The installation pointer for every user (init, use).
+  --to FILE          The backup file (a folder with --all).
+  --from FILE        The backup file to restore.
+  --all              Back up every database of the installation.
+  --company-database Back up or restore FIRMA.FDB.
   --trips N          Number of demo trips (default 2000).
   --seed N           Seed of the demo data; the same seed gives the same trips (default 1).
-  --db-user NAME     Database account (default SYSDBA). Its password comes from the secret
-                     store when it holds one; otherwise none is given and the Firebird
-                     client's ISC_USER / ISC_PASSWORD apply (embedded needs none).
+  --db-user NAME     Database account (SYSDBA when the secret store holds a password). Its
+                     password comes from the secret store when it holds one; otherwise
+                     none is given and the Firebird client's ISC_USER / ISC_PASSWORD apply,
+                     as they do for the program. Embedded then acts as the user running this
+                     tool, who owns the databases it makes, as the program run by that
+                     user expects.
   -h, --help         Shows this text.
 
 Environment:
@@ -134,13 +173,24 @@ int run(const QCommandLineParser &p, const QString &command)
                                               : QCoreApplication::applicationDirPath();
         o.password = readPassword(QStringLiteral("Password of %1").arg(o.userName));
         o.credentials = credentials();
+        const bool pointer = setup::needsPointer(o.programDir);
+        if (pointer)
+            setup::checkPointerFree(p.isSet("system"), o.programDir);
         const setup::Installation inst = setup::init(o);
         std::cout << "Created " << inst.companyDatabase.toStdString() << ", "
                   << inst.templateDatabase.toStdString() << ", "
                   << inst.dataDatabase.toStdString() << " and "
                   << inst.settingsFile.toStdString() << std::endl;
+        if (pointer)
+            setup::pointAt(p.isSet("system"), inst.programDir);
         return 0;
     }
+    if (command == QLatin1String("use"))
+        return setup::useCommand(p);
+    if (command == QLatin1String("backup"))
+        return setup::backupCommand(p);
+    if (command == QLatin1String("restore"))
+        return setup::restoreCommand(p);
     if (command == QLatin1String("upgrade")) {
         const QStringList done = setup::upgrade(required(p, "db-folder"), credentials());
         for (const QString &f : done)
@@ -196,8 +246,13 @@ int main(int argc, char *argv[])
                   {"program-dir", "program folder", "DIR"},
                   {"trips", "number of trips", "N"},
                   {"seed", "seed", "N"},
-                  {"db-user", "database account", "NAME", "SYSDBA"}});
-    p.addPositionalArgument("command", "init, upgrade, demo or db-password");
+                  {"db-user", "database account", "NAME"},
+                  {"system", "pointer for every user"},
+                  {"to", "backup file or folder", "FILE"},
+                  {"from", "backup file", "FILE"},
+                  {"all", "every database"},
+                  {"company-database", "FIRMA.FDB"}});
+    p.addPositionalArgument("command", "init, use, upgrade, demo, db-password, backup or restore");
     if (!p.parse(app.arguments()))
         fail(QStringLiteral("arguments"), p.errorText());
     if (p.isSet("help")) {
@@ -215,6 +270,6 @@ int main(int argc, char *argv[])
     } catch (const fb::Error &e) {
         fail(QStringLiteral("database"), e.message());
     } catch (const std::exception &e) {
-        fail(args.first(), QString::fromLocal8Bit(e.what()));
+        fail(args.first(), fb::messageOf(e));
     }
 }

@@ -4,19 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringEncoder>
 
 #include <SimpleIni.h>
-#include <firebird/Interface.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "data/datadatabase.h"
 #include "data/passwords.h"
 #include "data/secrets.h"
 #include "setup/trips.h"
@@ -48,10 +47,8 @@ auto attempt(const QString &what, F &&f)
         return f();
     } catch (const Error &) {
         throw;
-    } catch (const fb::Error &e) {
-        throw Error(what, e.message().simplified());
     } catch (const std::exception &e) {
-        throw Error(what, QString::fromLocal8Bit(e.what()).simplified());
+        throw Error(what, fb::messageOf(e).simplified());
     }
 }
 
@@ -60,110 +57,31 @@ QString join(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
-// A server's file is known to exist when it can be attached.
-bool databaseExists(const QString &file, const fb::Credentials &credentials)
+// Synchronous page writes of a database; on when they cannot be read, the safe guess.
+bool forcedWrites(const QString &file, const fb::Credentials &credentials)
 {
-    if (!isServerPath(file))
-        return QFileInfo::exists(file);
-    fb::Connection c;
-    c.setCredentials(credentials);
     try {
+        fb::Connection c;
+        c.setCredentials(credentials);
         c.open(file);
+        return c.forcedWrites();
+    } catch (const fb::Error &) {
+        return true;
+    }
+}
+
+// Switches them for good; false when the database refused.
+bool setForcedWrites(const QString &file, const fb::Credentials &credentials, bool on)
+{
+    try {
+        fb::Connection c;
+        c.setCredentials(credentials);
+        c.open(file, on);
+        c.close();
+        return true;
     } catch (const fb::Error &) {
         return false;
     }
-    c.close();
-    return true;
-}
-
-// An attachment of the Firebird API itself, for the few things fb::Connection does not do:
-// dropping a database and switching its forced writes. `extra` adds to the DPB.
-template<class F>
-bool withRawAttachment(const QString &file, const fb::Credentials &credentials,
-                       const std::function<void(Firebird::IXpbBuilder *, Firebird::CheckStatusWrapper *)> &extra,
-                       F &&use)
-{
-    using namespace Firebird;
-    IMaster *master = fb_get_master_interface();
-    IStatus *status = master->getStatus();
-    CheckStatusWrapper st(status);
-    auto ok = [&] { return !(st.getState() & IStatus::STATE_ERRORS); };
-    bool done = false;
-    IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-    if (ok()) {
-        if (credentials.user)
-            dpb->insertString(&st, isc_dpb_user_name, fb::text::encode(*credentials.user).constData());
-        if (credentials.password)
-            dpb->insertString(&st, isc_dpb_password,
-                              fb::text::encode(*credentials.password).constData());
-        if (extra)
-            extra(dpb, &st);
-        IProvider *provider = master->getDispatcher();
-        IAttachment *att = ok() ? provider->attachDatabase(&st, QFile::encodeName(file).constData(),
-                                                           dpb->getBufferLength(&st),
-                                                           dpb->getBuffer(&st))
-                                : nullptr;
-        if (att && ok())
-            done = use(att, &st);
-        provider->release();
-        dpb->dispose();
-    }
-    status->dispose();
-    return done;
-}
-
-// Drops a database through the engine that made it: the only way to remove a file a server
-// owns. Errors are swallowed; this only tidies up after a failure.
-void dropDatabase(const QString &file, const fb::Credentials &credentials)
-{
-    withRawAttachment(file, credentials, {},
-                      [](Firebird::IAttachment *att, Firebird::CheckStatusWrapper *st) {
-                          att->dropDatabase(st);
-                          if (st->getState() & Firebird::IStatus::STATE_ERRORS)
-                              att->release();
-                          return true;
-                      });
-}
-
-// Attaching with isc_dpb_force_write sets the database's forced-writes flag for good.
-bool setForcedWrites(const QString &file, const fb::Credentials &credentials, bool on)
-{
-    return withRawAttachment(
-        file, credentials,
-        [on](Firebird::IXpbBuilder *dpb, Firebird::CheckStatusWrapper *st) {
-            dpb->insertInt(st, isc_dpb_force_write, on ? 1 : 0);
-        },
-        [](Firebird::IAttachment *att, Firebird::CheckStatusWrapper *st) {
-            att->detach(st);
-            if (st->getState() & Firebird::IStatus::STATE_ERRORS) {
-                att->release();
-                return false;
-            }
-            return true;
-        });
-}
-
-bool forcedWrites(const QString &file, const fb::Credentials &credentials)
-{
-    bool on = true;
-    withRawAttachment(file, credentials, {},
-                      [&on](Firebird::IAttachment *att, Firebird::CheckStatusWrapper *st) {
-                          const unsigned char items[] = {isc_info_forced_writes, isc_info_end};
-                          unsigned char buffer[32] = {};
-                          att->getInfo(st, sizeof items, items, sizeof buffer, buffer);
-                          if (!(st->getState() & Firebird::IStatus::STATE_ERRORS)
-                              && buffer[0] == isc_info_forced_writes) {
-                              const unsigned length = std::min(buffer[1] | buffer[2] << 8, 4);
-                              on = false;
-                              for (unsigned i = 0; i < length; ++i)
-                                  on = on || buffer[3 + i] != 0;
-                          }
-                          att->detach(st);
-                          if (st->getState() & Firebird::IStatus::STATE_ERRORS)
-                              att->release();
-                          return true;
-                      });
-    return on;
 }
 
 void writeDatabaseSettings(const QString &path, const QString &dbFolder, const QString &dbUser)
@@ -279,15 +197,38 @@ int nextId(fb::Connection *c, fb::Transaction *t, const QString &generator)
 
 } // namespace
 
+bool databaseExists(const QString &file, const fb::Credentials &credentials)
+{
+    return database::databaseExists(file, credentials);
+}
+
+// Drops a database through the engine that made it: the only way to remove a file a server
+// owns. Errors are swallowed; this only tidies up after a failure.
+void dropDatabase(const QString &file, const fb::Credentials &credentials)
+{
+    try {
+        fb::Connection c;
+        c.setCredentials(credentials);
+        c.open(file);
+        c.drop();
+    } catch (const fb::Error &) {
+        // Nothing to tidy, or nothing more to be done about it.
+    }
+}
+
 QString schemaDir()
 {
     const QString env = qEnvironmentVariable("KALVORA_SCHEMA_DIR");
     if (!env.isEmpty())
         return env;
     if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/schema");
-        if (QFileInfo::exists(beside + QStringLiteral("/company.sql")))
-            return beside;
+        // Beside the tool in a build folder; under share/ once installed.
+        const QString bin = QCoreApplication::applicationDirPath();
+        for (const QString &folder : {bin + QStringLiteral("/schema"),
+                                      bin + QStringLiteral("/../share/kalvora/schema")}) {
+            if (QFileInfo::exists(folder + QStringLiteral("/company.sql")))
+                return QDir::cleanPath(folder);
+        }
     }
     return QStringLiteral(KALVORA_SCHEMA_DIR_DEFAULT);
 }
@@ -303,9 +244,7 @@ QString schemaScript(const QString &name)
 
 bool isServerPath(const QString &path)
 {
-    // Two or more characters before the colon, so that "C:\..." stays a local path.
-    static const QRegularExpression server(QStringLiteral("^[^/\\\\:]{2,}(/[^/\\\\:]+)?:"));
-    return server.match(path).hasMatch();
+    return database::isServerPath(path);
 }
 
 QString normalizedFolder(const QString &folder)
@@ -346,22 +285,19 @@ void createDataDatabase(const QString &file, const fb::Credentials &credentials)
 fb::Credentials defaultCredentials(const QString &user)
 {
     fb::Credentials c;
-    c.user = user.isEmpty() ? QStringLiteral("SYSDBA") : user;
-    if (std::optional<QString> stored = secrets::read(secrets::Entry::DatabasePassword))
+    if (!user.isEmpty())
+        c.user = user;
+    if (std::optional<QString> stored = secrets::read(secrets::Entry::DatabasePassword)) {
+        c.user = user.isEmpty() ? QStringLiteral("SYSDBA") : user;
         c.password = *stored;
+    }
     return c;
 }
 
 QString dataDatabaseName(const QDateTime &when, const std::function<bool(const QString &)> &taken)
 {
-    QDateTime t = when;
-    // A day's worth of seconds: a folder that full is broken, not busy.
-    for (int i = 0; i < 86400; ++i, t = t.addSecs(1)) {
-        const QString name = t.toString(QStringLiteral("yyyy_HH_mm_ss"));
-        if (!taken(name))
-            return name;
-    }
-    throw Error(QStringLiteral("data database name"), QStringLiteral("no free name left"));
+    return attempt(QStringLiteral("data database name"),
+                   [&] { return database::dataDatabaseName(when, taken); });
 }
 
 QString dataDatabaseFile(const QString &dbFolder, const QString &dataName)
@@ -417,25 +353,13 @@ Installation init(const InitOptions &o)
     createDatabase(inst.templateDatabase, QStringLiteral("data.sql"), o.credentials,
                    [&] { undo.database(inst.templateDatabase); });
 
-    auto taken = [&](const QString &name) {
-        const QString file = join(inst.dbFolder, name + QStringLiteral(".FDB"));
-        if (server)
-            return databaseExists(file, o.credentials);
-        return QFileInfo::exists(dataDatabaseFile(inst.dbFolder, name));
-    };
-    inst.dataName = dataDatabaseName(o.now, taken);
+    // Made the way the program makes every company's: a copy of the template, never over an
+    // existing file.
+    inst.dataName = attempt(inst.templateDatabase, [&] {
+        return database::createDataDatabase(inst.dbFolder, o.now, {}, o.credentials);
+    });
     inst.dataDatabase = join(inst.dbFolder, inst.dataName + QStringLiteral(".FDB"));
-    if (server) {
-        // A server's files are out of reach: the copy of the template is made the way the
-        // template itself was.
-        createDatabase(inst.dataDatabase, QStringLiteral("data.sql"), o.credentials,
-                       [&] { undo.database(inst.dataDatabase); });
-    } else {
-        if (!QFile::copy(inst.templateDatabase, inst.dataDatabase))
-            throw Error(inst.dataDatabase,
-                        QStringLiteral("cannot copy %1").arg(inst.templateDatabase));
-        undo.file(inst.dataDatabase);
-    }
+    undo.database(inst.dataDatabase);
 
     const QString hash = attempt(QStringLiteral("password"), [&] { return passwords::hash(o.password); });
     attempt(inst.companyDatabase, [&] {

@@ -28,7 +28,8 @@ private:
     QString m_reason;
 };
 
-// KALVORA_SCHEMA_DIR, else "schema" beside the executable, else the source tree's folder.
+// KALVORA_SCHEMA_DIR, else "schema" beside the executable, else "../share/kalvora/schema" from
+// it (an installed tool), else the source tree's folder.
 QString schemaDir();
 // The text of one schema script; throws Error when it cannot be read.
 QString schemaScript(const QString &name);
@@ -39,13 +40,22 @@ bool isServerPath(const QString &path);
 // The folder as written in Db_Ayar.ini: no trailing separator.
 QString normalizedFolder(const QString &folder);
 
+// Whether a database exists: a local file, or a server's database that can be attached.
+bool databaseExists(const QString &file, const fb::Credentials &credentials);
+// Drops a database through the engine that made it: the only way to remove a file a server
+// owns. Errors are swallowed; this only tidies up after a failure.
+void dropDatabase(const QString &file, const fb::Credentials &credentials);
+
 // Creates the database file and runs company.sql / data.sql in it.
 void createCompanyDatabase(const QString &file, const fb::Credentials &credentials);
 void createDataDatabase(const QString &file, const fb::Credentials &credentials);
 
-// Setup's own database account: the given user, and the password from the secret store if
-// it holds one; otherwise no password, so that ISC_PASSWORD applies (embedded needs none).
-fb::Credentials defaultCredentials(const QString &user = QStringLiteral("SYSDBA"));
+// Setup's database account, attached the way the program attaches: the password from the
+// secret store with the given user (SYSDBA when none is named); with no stored password only
+// a user named on purpose, so that the client's ISC_USER / ISC_PASSWORD apply and the
+// embedded engine acts as the user running the tool. That user then owns the databases it
+// makes, and the program, run by the same user, may use them.
+fb::Credentials defaultCredentials(const QString &user = QString());
 
 struct InitOptions
 {

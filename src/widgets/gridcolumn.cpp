@@ -151,7 +151,7 @@ std::optional<double> GridColumn::numericValue(const QVariant &raw) const
 QString GridColumn::displayText(const QVariant &raw) const
 {
     if (raw.isNull() || !raw.isValid())
-        return QString();
+        return m_spec.nullText;
     switch (m_spec.kind) {
     case ColumnKind::Text:
         return raw.toString();
@@ -169,6 +169,11 @@ QString GridColumn::displayText(const QVariant &raw) const
     }
     case ColumnKind::Check:
         return raw.toBool() ? QStringLiteral("✔") : QString();
+    case ColumnKind::Image:
+        return QString();
+    case ColumnKind::Masked:
+        // As many as a password box shows for a stored password: the length tells nothing.
+        return raw.toString().isEmpty() ? QString() : QString(8, QChar(0x25CF));
     default:
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,6 +25,8 @@ enum class ColumnKind {
     NumberPattern, // a fixed display pattern, e.g. "#,##0.00"
     PlainNumber,   // as many decimals as the value needs, or a fixed count
     Check,
+    Image,  // the column's icon in every cell, no text (a list's icon column)
+    Masked, // mask characters for any value, never its text (a password)
 };
 
 enum class Band { Left, Middle, Right };
@@ -67,6 +70,8 @@ struct ColumnSpec
     QString pattern{}; // NumberPattern
     int decimals = -1; // PlainNumber: -1 = as many as the value needs
     Qt::Alignment alignment = {}; // empty: numbers right, the rest left
+    QString nullText{}; // what an empty value shows (a money column's "0")
+    QIcon icon{}; // Image
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
     int sortIndex = -1; // >= 0: sorted by this column at design time, in this rank
     CellEditor editor{};
@@ -95,6 +100,7 @@ public:
     bool isSummaryFormatted() const { return m_spec.summaryFormatted; }
     NumberDefinition *numberDefinition() const { return m_spec.numberDefinition; }
     QString pattern() const { return m_spec.pattern; }
+    QIcon icon() const { return m_spec.icon; }
     int decimals() const { return m_spec.decimals; }
     Qt::Alignment alignment() const;
     const CellEditor &editor() const { return m_spec.editor; }
@@ -114,7 +120,7 @@ public:
     void setAlignment(Qt::Alignment alignment);
     void setEditor(const CellEditor &editor);
 
-    // The displayed text of a raw value; null shows as empty.
+    // The displayed text of a raw value; null shows the column's null text (empty unless given).
     QString displayText(const QVariant &raw) const;
     // A raw value as a number for sorting and sums (dates as day numbers, times as
     // milliseconds); nullopt for null or non-numeric values.

@@ -209,7 +209,7 @@ void GridFooter::paintEvent(QPaintEvent *)
     p.drawLine(0, 0, width(), 0);
     const int x0 = m_header->geometry().x();
     const auto columns = m_grid->columns();
-    const bool complete = m_grid->gridModel()->isComplete();
+    const bool complete = m_grid->gridModel()->summariesExact();
     for (int logical = 0; logical < m_header->count() && logical < columns.size(); ++logical) {
         if (m_header->isSectionHidden(logical))
             continue;

@@ -277,7 +277,8 @@ void GridModel::updateCachedRows(int column, int first, int last, bool replace)
             const quint64 key = v ? bitsOf(d) : ~quint64(0);
             auto it = c.byValue.constFind(key);
             if (it == c.byValue.constEnd())
-                it = c.byValue.insert(key, c.addDistinct(col->displayText(raw), d));
+                // Filters see an empty value as blank, whatever text it shows.
+                it = c.byValue.insert(key, c.addDistinct(v ? col->displayText(raw) : QString(), d));
             id = *it;
             c.values[r] = d;
         }
@@ -351,6 +352,10 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return rawValue(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_columns[index.column()]->alignment());
+    case Qt::DecorationRole:
+        if (m_columns[index.column()]->kind() == ColumnKind::Image)
+            return m_columns[index.column()]->icon();
+        return QVariant();
     default:
         return QVariant();
     }
@@ -455,8 +460,11 @@ bool GridModel::needsAllRows() const
     return !m_sort.isEmpty() || !m_filters.empty();
 }
 
+// Footers from a provider need no rows of ours.
 bool GridModel::hasSummaries() const
 {
+    if (m_summaryProvider)
+        return false;
     return std::any_of(m_columns.begin(), m_columns.end(),
                        [](const GridColumn *c) { return c->summary() != Summary::None; });
 }
@@ -654,35 +662,73 @@ std::vector<int> GridModel::gridColumnsOf(int firstSource, int lastSource) const
 void GridModel::placeRows(const std::vector<int> &sourceRows)
 {
     prepareFilterPasses();
-    for (int r : sourceRows) {
-        auto oit = std::find(m_order.begin(), m_order.end(), r);
-        if (oit != m_order.end())
-            m_order.erase(oit);
+    std::vector<char> waiting(size_t(m_sourceRows), 0);
+    for (int r : sourceRows)
+        waiting[size_t(r)] = 1;
+    // Without the changed rows the order is sorted: take them all out, then put each back.
+    std::erase_if(m_order, [&](int r) { return waiting[size_t(r)] != 0; });
+    for (int r : sourceRows)
         m_order.insert(m_order.begin() + insertPos(m_order, r), r);
 
-        const auto vit = std::find(m_visible.begin(), m_visible.end(), r);
-        const int oldPos = vit == m_visible.end() ? -1 : int(vit - m_visible.begin());
+    // The shown rows move one at a time; a row's new place is sought among the rows already
+    // in order, while the changed rows still waiting stand at their old places, out of order.
+    for (int r : sourceRows) {
+        waiting[size_t(r)] = 0;
+        int oldPos = -1;
+        std::vector<int> others; // places of the rows still waiting, ascending
+        for (size_t i = 0; i < m_visible.size(); ++i) {
+            if (m_visible[i] == r)
+                oldPos = int(i);
+            else if (waiting[size_t(m_visible[i])])
+                others.push_back(int(i));
+        }
         const bool now = passes(r);
-        if (oldPos >= 0) {
-            m_visible.erase(m_visible.begin() + oldPos);
-            const int newPos = insertPos(m_visible, r);
-            m_visible.insert(m_visible.begin() + oldPos, r);
-            if (!now) {
+        if (!now) {
+            if (oldPos >= 0) {
                 beginRemoveRows(QModelIndex(), oldPos, oldPos);
                 m_visible.erase(m_visible.begin() + oldPos);
                 endRemoveRows();
-            } else if (newPos != oldPos) {
-                const int dest = newPos > oldPos ? newPos + 1 : newPos;
-                beginMoveRows(QModelIndex(), oldPos, oldPos, QModelIndex(), dest);
-                m_visible.erase(m_visible.begin() + oldPos);
-                m_visible.insert(m_visible.begin() + newPos, r);
-                endMoveRows();
             }
-        } else if (now) {
-            const int pos = insertPos(m_visible, r);
-            beginInsertRows(QModelIndex(), pos, pos);
-            m_visible.insert(m_visible.begin() + pos, r);
+            continue;
+        }
+        // Places below count in the list without r.
+        if (oldPos >= 0)
+            for (int &p : others)
+                if (p > oldPos)
+                    --p;
+        const int size = int(m_visible.size()) - (oldPos >= 0 ? 1 : 0);
+        const int inOrder = size - int(others.size());
+        auto placeOf = [&](int k) { // the k-th row in order, skipping the waiting ones
+            int place = k;
+            for (int p : others) {
+                if (p > place)
+                    break;
+                ++place;
+            }
+            return place;
+        };
+        auto rowAt = [&](int place) {
+            return m_visible[size_t(oldPos >= 0 && place >= oldPos ? place + 1 : place)];
+        };
+        int lo = 0, hi = inOrder;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (lessRow(rowAt(placeOf(mid)), r))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const int newPos = lo < inOrder ? placeOf(lo) : size;
+        if (oldPos < 0) {
+            beginInsertRows(QModelIndex(), newPos, newPos);
+            m_visible.insert(m_visible.begin() + newPos, r);
             endInsertRows();
+        } else if (newPos != oldPos) {
+            const int dest = newPos > oldPos ? newPos + 1 : newPos;
+            beginMoveRows(QModelIndex(), oldPos, oldPos, QModelIndex(), dest);
+            m_visible.erase(m_visible.begin() + oldPos);
+            m_visible.insert(m_visible.begin() + newPos, r);
+            endMoveRows();
         }
     }
 }
@@ -1031,6 +1077,8 @@ QVariant GridModel::summaryValue(int column)
     const Summary kind = m_columns[column]->summary();
     if (kind == Summary::None)
         return QVariant();
+    if (m_summaryProvider && m_filters.empty())
+        return m_summaryProvider(m_columns[column]);
     const auto it = m_summaries.find(column);
     if (it != m_summaries.end())
         return it->second;
@@ -1054,6 +1102,18 @@ QVariant GridModel::summaryValue(int column)
     }
     m_summaries[column] = v;
     return v;
+}
+
+void GridModel::setSummaryProvider(SummaryProvider provider)
+{
+    m_summaryProvider = std::move(provider);
+    refreshSummaries();
+}
+
+void GridModel::refreshSummaries()
+{
+    m_summaries.clear();
+    emit summariesChanged();
 }
 
 int GridModel::findPrefix(int column, const QString &prefix, int from)

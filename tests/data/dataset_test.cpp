@@ -1,6 +1,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 #include "data/datamodules.h"
 #include "data/dataset.h"
 #include "data/datasetmodel.h"
@@ -46,14 +48,23 @@ private slots:
     void turkishTextRoundTripsByteExact();
     void fetchOnDemandNeverShowsOwnInsertsTwice();
     void fullRereadReturnsToRowByKey();
+    void keyOrderKeepsRowsInKeyOrderHoweverTheyCame();
     void refuseEditsStillAllowsInsertAndDelete();
     void modelFollowsDataset();
     void dataModulesCarryTheirNames();
     void companyAndUserKeysShareOneSequence();
     void firstSettingsRowIsTheOneRead();
     void missingDatabaseGivesServerText();
+    void forcedWritesSwitchForGoodAndDropRemoves();
     void movingWhileEditingPostsFirst();
     void rereadOfFilteredSelectKeepsItsCondition();
+    void numbersStoredAsShown_data();
+    void numbersStoredAsShown();
+    void modelCallbackErrorsShowAfterItReturns();
+    void onlyAWholeTableSelectBringsARowByKey();
+    void refreshMustGiveTheSelectsFields();
+    void longTextRoundTripsThroughBlob();
+    void everyKindOfValueComesBackFromTheStore();
 };
 
 void DatasetTest::operationsAndStates()
@@ -315,6 +326,85 @@ void DatasetTest::fullRereadReturnsToRowByKey()
     }
 }
 
+// Rows brought by key and new rows take their key's place at once; rows fetched later go in
+// between, with the current row, its pending edit and a model over the rows following.
+void DatasetTest::keyOrderKeepsRowsInKeyOrderHoweverTheyCame()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    // Keys 2, 4, ..., 200, stored from the highest down, so that the table's own order is not
+    // the key's.
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 100; begin while (i > 0) do begin "
+        "insert into cinsi values (:i * 2, 'v' || (:i * 2)); i = i - 1; end end"));
+    c.executeImmediate(QStringLiteral("set generator gen_cinsi_id to 1000"));
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.setSelectSql(QStringLiteral("select * from cinsi order by cinsi.id"), Dataset::Scope::WholeTable);
+    ds.setKeyOrder(true);
+    ds.setInitialFetch(10);
+    ds.open();
+    const auto keys = [&] {
+        QList<int> k;
+        for (int r = 0; r < ds.rowCount(); ++r)
+            k << ds.valueAt(r, 0).toInt();
+        return k;
+    };
+    // A view's picture of the rows, kept only by what the model's signals tell.
+    DatasetModel model(&ds);
+    QList<int> seen = keys();
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+        for (int r = first; r <= last; ++r)
+            seen.insert(r, model.data(model.index(r, 0), Qt::EditRole).toInt());
+    });
+    connect(&model, &QAbstractItemModel::rowsRemoved, this,
+            [&](const QModelIndex &, int first, int last) { seen.remove(first, last - first + 1); });
+    const auto inOrder = [&] {
+        const QList<int> k = keys();
+        return k == seen && std::adjacent_find(k.begin(), k.end(), std::greater_equal<int>()) == k.end();
+    };
+    const QString id = QStringLiteral("ID"), cinsi = QStringLiteral("CINSI");
+
+    QVERIFY(ds.locate(id, 150)); // brought alone, after the ten fetched
+    QCOMPARE(ds.rowCount(), 11);
+    QCOMPARE(ds.currentRow(), 10);
+    ds.insert(); // key 1001, last
+    QCOMPARE(ds.currentRow(), 11);
+    QVERIFY(inOrder());
+    ds.setValue(cinsi, QStringLiteral("yeni"));
+    ds.post();
+    ds.edit();
+    ds.setValue(cinsi, QStringLiteral("düzeltme"));
+    ds.fetchMore(30); // keys 22 to 80 go in before 150 and 1001
+    QVERIFY(inOrder());
+    QCOMPARE(ds.value(id).toInt(), 1001);
+    QCOMPARE(ds.value(cinsi).toString(), QStringLiteral("düzeltme"));
+    ds.post();
+
+    // A new row dropped again returns to the row that was current, though rows came before it.
+    QVERIFY(ds.locate(id, 150));
+    ds.insert();
+    ds.fetchMore(30);
+    ds.cancel();
+    QCOMPARE(ds.value(id).toInt(), 150);
+    QVERIFY(inOrder());
+
+    // A value beyond the rows looked at so far is found though fetched rows go in before them.
+    QVERIFY(ds.locate(cinsi, QStringLiteral("v146")));
+    QCOMPARE(ds.value(id).toInt(), 146);
+
+    // Every row once, in order: none brought by key or inserted comes a second time.
+    ds.fetchAll();
+    QList<int> expected;
+    for (int k = 2; k <= 200; k += 2)
+        expected << k;
+    expected << 1001;
+    QCOMPARE(keys(), expected);
+    QCOMPARE(seen, expected);
+}
+
 void DatasetTest::refuseEditsStillAllowsInsertAndDelete()
 {
     FreshDatabase db(QStringLiteral("data.sql"));
@@ -378,7 +468,8 @@ void DatasetTest::dataModulesCarryTheirNames()
                           "Tbl_Firmalar", "Tbl_Kullanicilar", "Ds_Firma_Tanim", "Ds_Kullanici",
                           "Ds_Firmalar"})
         QVERIFY2(firma.findChild<QObject *>(QLatin1String(n)), n);
-    QCOMPARE(data.Tbl_Sefer->selectSql(), QStringLiteral("select\n sefer.* from sefer"));
+    QCOMPARE(data.Tbl_Sefer->selectSql(), QStringLiteral("select\n sefer.* from sefer\norder by sefer.id"));
+    QVERIFY(data.Tbl_Sefer->keyOrder());
     QCOMPARE(data.Tbl_Sefer->updateSql(),
              QStringLiteral("update sefer set ID = :ID, TARIH = :TARIH, SAAT = :SAAT, EVRAKNO = "
                             ":EVRAKNO, SEMT = :SEMT, MAHALLE = :MAHALLE, CADDE = :CADDE, SOKAK = "
@@ -447,6 +538,25 @@ void DatasetTest::missingDatabaseGivesServerText()
     QVERIFY(!c.isOpen());
 }
 
+// Forced writes set as a connection attaches stay with the database after it detaches, both
+// ways; a drop removes the file and leaves the connection closed.
+void DatasetTest::forcedWritesSwitchForGoodAndDropRemoves()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    for (const bool on : {false, true, false}) {
+        fb::Connection c;
+        c.open(db.file, on);
+        c.close();
+        c.open(db.file);
+        QCOMPARE(c.forcedWrites(), on);
+    }
+    fb::Connection c;
+    c.open(db.file);
+    c.drop();
+    QVERIFY(!c.isOpen());
+    QVERIFY(!QFile::exists(db.file));
+}
+
 // Moving to another row, by position or by key, posts the row being edited to that row; a
 // cancelled insert returns to the row that was current; a new select replaces the old rows.
 void DatasetTest::movingWhileEditingPostsFirst()
@@ -509,6 +619,210 @@ void DatasetTest::rereadOfFilteredSelectKeepsItsCondition()
     ds.fetchAll();
     QCOMPARE(ds.rowCount(), 299);
     QVERIFY(!ds.locate(QStringLiteral("ID"), key));
+}
+
+// A number is stored rounded as it shows: half away from zero on the decimal text typed, not
+// on the binary double (1.005 is 1.00499999999999989... as a double). New and changed rows,
+// the database and the dataset's own copy alike.
+void DatasetTest::numbersStoredAsShown_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("typed");
+    QTest::addColumn<double>("stored"); // NaN: refused
+    QTest::newRow("premium half up") << "PRIM" << 1.005 << 1.01;
+    QTest::newRow("premium half below the double") << "PRIM" << 0.285 << 0.29;
+    QTest::newRow("premium below half") << "PRIM" << 2.6749 << 2.67;
+    QTest::newRow("premium carries") << "PRIM" << 9.995 << 10.0;
+    QTest::newRow("tonnage four places") << "TONAJ" << 12.34565 << 12.3457;
+    QTest::newRow("too large for the column") << "PRIM" << 1e300 << qQNaN();
+}
+
+void DatasetTest::numbersStoredAsShown()
+{
+    QFETCH(QString, field);
+    QFETCH(double, typed);
+    QFETCH(double, stored);
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Sefer"));
+    ds.setTransaction(&t);
+    ds.setSelectSql(QStringLiteral("select id, tonaj, prim from sefer"));
+    ds.setInsertSql(QStringLiteral("insert into sefer (ID, TONAJ, PRIM) values (:ID, :TONAJ, :PRIM)"));
+    ds.setUpdateSql(QStringLiteral("update sefer set TONAJ = :TONAJ, PRIM = :PRIM where ID = :OLD_ID"));
+    ds.setGenerator(QStringLiteral("GEN_SEFER_ID"));
+    ds.open();
+    ds.insert();
+    ds.setValue(field, typed);
+    if (qIsNaN(stored)) {
+        QVERIFY_THROWS_EXCEPTION(fb::Error, ds.post());
+        return;
+    }
+    ds.post();
+    QCOMPARE(ds.value(field).toDouble(), stored);
+    ds.setValue(field, -typed);
+    ds.post();
+    QCOMPARE(ds.value(field).toDouble(), -stored);
+    t.commitRetaining();
+    QCOMPARE(scalar(db.file, QStringLiteral("select %1 from sefer").arg(field)).toDouble(), -stored);
+}
+
+// An error inside a model callback (a view fetching more rows, a cell edit) is reported once
+// the callback has returned, never from inside it; a fetch that failed ends fetching, keeping
+// the rows read so far, so that a view asking again does not meet it again.
+void DatasetTest::modelCallbackErrorsShowAfterItReturns()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 300) do begin "
+        "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end"));
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.setSelectSql(QStringLiteral("select id, cinsi, 1 / (300 - id) as bozuk from cinsi order by id"));
+    ds.setInitialFetch(10);
+    ds.open();
+    DatasetModel model(&ds);
+    QStringList shown;
+    bool inCallback = false;
+    DatasetModel::setErrorHandler([&](const QString &m) {
+        QVERIFY(!inCallback);
+        shown << m;
+    });
+
+    inCallback = true;
+    model.fetchMore({});
+    inCallback = false;
+    QVERIFY(shown.isEmpty());
+    QVERIFY(!model.canFetchMore({}));
+    QVERIFY(model.rowCount() >= 10 && model.rowCount() < 300);
+    QTRY_COMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains(QStringLiteral("divide by zero")), qPrintable(shown[0]));
+
+    ds.setRefuseEdits(true);
+    inCallback = true;
+    QVERIFY(!model.setData(model.index(0, 1), QStringLiteral("x"), Qt::EditRole));
+    inCallback = false;
+    QTRY_COMPARE(shown.size(), 2);
+    QVERIFY(shown[1].startsWith(QStringLiteral("Değiştirilmiş veriyi kaydederken bir hata oluştu.\n")));
+    DatasetModel::setErrorHandler({});
+}
+
+// A row wanted by key that is not fetched yet comes alone through the refresh statement only
+// where the select is said to be the whole table (the trip and lookup datasets); any other
+// select fetches on up to it, whatever its text looks like.
+void DatasetTest::onlyAWholeTableSelectBringsARowByKey()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 300) do begin i = i + 1; "
+        "insert into cinsi values (:i, 'v' || :i); insert into sefer (id) values (:i); end end"));
+    fb::Transaction t(&c);
+    for (const auto scope : {Dataset::Scope::WholeTable, Dataset::Scope::Query}) {
+        Dataset ds(QStringLiteral("Tbl_Cinsi"));
+        configureLookup(ds, t);
+        ds.setSelectSql(QStringLiteral("select * from cinsi"), scope);
+        ds.setInitialFetch(10);
+        ds.open();
+        QVERIFY(ds.locate(QStringLiteral("ID"), 250));
+        QCOMPARE(ds.value(QStringLiteral("CINSI")).toString(), QStringLiteral("v250"));
+        QCOMPARE(ds.rowCount() == 11, scope == Dataset::Scope::WholeTable);
+        ds.fetchAll();
+        QCOMPARE(ds.rowCount(), 300);
+    }
+    c.close();
+
+    TFrm_DataModule m;
+    m.IBDatabase->open(db.file);
+    m.Tbl_Sefer->open();
+    QVERIFY(m.Tbl_Sefer->locate(QStringLiteral("ID"), 250));
+    QCOMPARE(m.Tbl_Sefer->rowCount(), 101);
+}
+
+// The refresh statement's rows are stored like the select's: other fields are refused with a
+// clear error, and the row stays as it was.
+void DatasetTest::refreshMustGiveTheSelectsFields()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral("insert into cinsi values (1, 'Kum')"));
+    fb::Transaction t(&c);
+    for (const char *refresh : {"select id from cinsi where id = :OLD_ID",
+                                "select cinsi, id from cinsi where id = :OLD_ID",
+                                "select id, cinsi, 1 as bir from cinsi where id = :OLD_ID",
+                                "select id, cast(cinsi as char(100)) as cinsi from cinsi where id = :OLD_ID"}) {
+        Dataset ds(QStringLiteral("Tbl_Cinsi"));
+        configureLookup(ds, t);
+        ds.setRefreshSql(QString::fromLatin1(refresh));
+        ds.open();
+        try {
+            ds.refreshCurrent();
+            QFAIL(refresh);
+        } catch (const fb::Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("yenileme cümlesinin alanları")), qPrintable(e.message()));
+        }
+        QCOMPARE(ds.rowCount(), 1);
+        QCOMPARE(ds.value(QStringLiteral("CINSI")).toString(), QStringLiteral("Kum"));
+    }
+}
+
+// A long text goes to its blob in several segments and comes back whole, byte for byte.
+void DatasetTest::longTextRoundTripsThroughBlob()
+{
+    FreshDatabase db(QStringLiteral("company.sql"), QStringLiteral("FIRMA.FDB"));
+    QString notes;
+    for (int i = 0; notes.size() < 70000; ++i)
+        notes += QStringLiteral("%1. satır: ğüşıİöç ĞÜŞÖÇ\n").arg(i);
+    TFrm_DataModule_Firma m;
+    m.IBDatabase->open(db.file);
+    m.Tbl_Firma_Tanim->open();
+    m.Tbl_Firma_Tanim->insert();
+    m.Tbl_Firma_Tanim->setValue(QStringLiteral("NOTLAR"), notes);
+    m.Tbl_Firma_Tanim->post();
+    m.IBTransaction->commitRetaining();
+    m.Tbl_Firma_Tanim->fullReread();
+    QCOMPARE(m.Tbl_Firma_Tanim->value(QStringLiteral("NOTLAR")).toString(), notes);
+    QCOMPARE(scalar(db.file, "select char_length(notlar) from firma_tanim").toInt(), notes.size());
+}
+
+// Fetched rows are packed into the row store and read back: every kind of value, nulls among
+// them, fixed texts with their blanks, and a text whose length takes two bytes.
+void DatasetTest::everyKindOfValueComesBackFromTheStore()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    fb::Transaction t(&c);
+    const QString longText = QStringLiteral("ş").repeated(200);
+    const QVariantList values = {qlonglong(-3), qlonglong(70000), qlonglong(1) << 40, 1234.5, 2.25,
+                                 QDate(2024, 2, 29), QTime(13, 14, 15),
+                                 QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15)),
+                                 QStringLiteral("çğ   "), longText, true};
+    const QString row = QStringLiteral(
+        "cast(-3 as smallint), 70000, cast(1099511627776 as bigint), cast(1234.5 as numeric(18,2)), "
+        "cast(2.25 as double precision), date '2024-02-29', time '13:14:15', "
+        "timestamp '2024-02-29 13:14:15', cast('çğ' as char(5)), cast('%1' as varchar(300)), true");
+    QStringList nulls;
+    for (int i = 0; i < values.size(); ++i)
+        nulls << QStringLiteral("null");
+    Dataset ds(QStringLiteral("ds"));
+    ds.setTransaction(&t);
+    ds.setSelectSql(QStringLiteral("select %1 from rdb$database union all select %2 from rdb$database "
+                                   "union all select %1 from rdb$database")
+                        .arg(row.arg(longText), nulls.join(QStringLiteral(", "))));
+    ds.open();
+    QCOMPARE(ds.rowCount(), 3);
+    for (int f = 0; f < values.size(); ++f) {
+        QCOMPARE(ds.valueAt(0, f), values[f]);
+        QVERIFY(ds.valueAt(1, f).isNull());
+        QCOMPARE(ds.valueAt(2, f), values[f]);
+    }
 }
 
 QTEST_GUILESS_MAIN(DatasetTest)

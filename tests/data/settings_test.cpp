@@ -12,6 +12,7 @@ class SettingsTest : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_xdg;
 
     QString settingsDir() const { return m_dir.path() + "/Ayarlar"; }
 
@@ -31,6 +32,14 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // Pointer files of the test's own, never the user's or the computer's.
+        QVERIFY(m_xdg.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_xdg.path() + "/user"));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_xdg.path() + "/system"));
+    }
+
     void init()
     {
         QVERIFY(m_dir.isValid());
@@ -171,6 +180,33 @@ private slots:
         QVERIFY(thrown);
         // The program never creates the settings folder.
         QVERIFY(!QDir(settingsDir()).exists());
+    }
+
+    // An installed program finds its installation through the pointer, the user's before
+    // the computer's; a program whose own folder holds Ayarlar keeps using that.
+    void installationPointer()
+    {
+        QTemporaryDir tmp;
+        const QString bin = tmp.path() + "/bin";
+        QVERIFY(QDir().mkpath(bin));
+        QCOMPARE(settings::programDirFor(bin), bin);
+
+        QCOMPARE(settings::pointerFile(settings::PointerScope::System),
+                 m_xdg.path() + "/system/kalvora/installation.ini");
+        settings::writePointer(settings::PointerScope::System, "/srv/kalvora");
+        QCOMPARE(settings::programDirFor(bin), QString("/srv/kalvora"));
+        settings::writePointer(settings::PointerScope::User, tmp.path() + "/Kalvora Şirket");
+        QCOMPARE(settings::programDirFor(bin), tmp.path() + "/Kalvora Şirket");
+        QCOMPARE(settings::readPointer(settings::pointerFile(settings::PointerScope::System)),
+                 QString("/srv/kalvora"));
+
+        QVERIFY(QDir().mkpath(bin + "/Ayarlar"));
+        QCOMPARE(settings::programDirFor(bin), bin);
+
+        QVERIFY(QFile::remove(settings::pointerFile(settings::PointerScope::User)));
+        QVERIFY(QFile::remove(settings::pointerFile(settings::PointerScope::System)));
+        QVERIFY(QDir(bin + "/Ayarlar").removeRecursively());
+        QCOMPARE(settings::programDirFor(bin), bin);
     }
 };
 

@@ -208,7 +208,7 @@ private slots:
         const QCollator collator(QLocale(QLocale::Turkish, QLocale::Turkey));
         for (int step = 0; step < 300; ++step) {
             const int n = model.rowCount();
-            switch (step % 10 == 1 ? 1 : rng.bounded(5)) {
+            switch (step % 10 == 1 ? 1 : rng.bounded(6)) {
             case 0:
                 model.insertRow(rng.bounded(n + 1), randomRow());
                 break;
@@ -231,10 +231,18 @@ private slots:
                     model.setData(model.index(rng.bounded(n), 0),
                                   words[rng.bounded(int(words.size()))], Qt::EditRole);
                 break;
-            default:
+            case 4:
                 if (n > 0)
                     model.setData(model.index(rng.bounded(n), 1), double(rng.bounded(100)),
                                   Qt::EditRole);
+                break;
+            default:
+                if (n >= 5) { // several rows changing together
+                    QList<QVariantList> changed;
+                    for (int i = 2 + rng.bounded(4); i > 0; --i)
+                        changed << randomRow();
+                    model.replaceRows(rng.bounded(n - int(changed.size()) + 1), changed);
+                }
                 break;
             }
             std::vector<int> expected;
@@ -524,6 +532,33 @@ private slots:
         QCOMPARE(grid.summaryValue(grid.column("Sayi")).toDouble(), 1999.0);
         QCOMPARE(grid.displayText(1998, grid.column("Kelime")), QStringLiteral("w1999"));
         QVERIFY2(inserted.size() < 50, qPrintable(QString::number(inserted.size())));
+    }
+
+    // Footers from a provider fetch no row; a filter counts the rows it lets through instead.
+    void footersFromAProviderFetchNothing()
+    {
+        QStringList words;
+        for (int i = 0; i < 25; ++i)
+            words << QStringLiteral("w%1").arg(i, 2, 10, QLatin1Char('0'));
+        VariantModel model(3, rowsOf(words), 10);
+        GridView grid;
+        grid.setColumns(wordColumns());
+        QVariant total; // unknown at first: the footer stays empty
+        grid.setSummaryProvider([&](const GridColumn *c) {
+            return c->summary() == Summary::Count ? QVariant(1000) : total;
+        });
+        grid.setModel(&model);
+        QCOMPARE(grid.rowCount(), 10);
+        QCOMPARE(grid.summaryText(grid.column("Tarih")), QStringLiteral("1.000"));
+        QCOMPARE(grid.summaryText(grid.column("Sayi")), QString());
+        total = 12.5;
+        QSignalSpy changed(grid.gridModel(), &GridModel::summariesChanged);
+        grid.refreshSummaries();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(grid.summaryText(grid.column("Sayi")), QStringLiteral("12,5"));
+        grid.setFilter(grid.column("Kelime"), FilterCondition{FilterCondition::Contains, "w2"});
+        QCOMPARE(grid.summaryValue(grid.column("Tarih")).toInt(), 5); // w20 to w24
+        QCOMPARE(grid.summaryValue(grid.column("Sayi")).toDouble(), 21.0 + 22 + 23 + 24 + 25);
     }
 
     void deletedModelLeavesAnEmptyGrid()
