@@ -18,6 +18,7 @@
 #include "reports/faaliyet.h"
 #include "reports/icmal.h"
 #include "trips/sefer.h"
+#include "trips/seferler.h"
 #include "hakkinda.h"
 #include "ui_ana_form.h"
 #include "widgets/guard.h"
@@ -79,14 +80,11 @@ TFrm_Ana_Form::TFrm_Ana_Form(QWidget *parent)
 
     connect(ui->actKullanici, &QAction::triggered, this, guarded(this, [] { openKullanici(); }));
     connect(ui->actSirketim, &QAction::triggered, this, guarded(this, [] { openFirma_Tanimlari(); }));
-    // The windows these commands open are not part of the program yet: shown, but unusable.
-    for (const auto &l : launchers)
-        l.button->setEnabled(l.button != ui->cxButton3);
     connect(ui->cxButton1, &QToolButton::clicked, this, guarded(this, [this] { cxButton1Click(); }));
-    const std::pair<QToolButton *, void (*)()> reports[] = {
-        {ui->cxButton2, openFaaliyet}, {ui->cxButton4, openIcmal},
+    const std::pair<QToolButton *, void (*)()> windows[] = {
+        {ui->cxButton2, openFaaliyet}, {ui->cxButton3, openSeferler}, {ui->cxButton4, openIcmal},
         {ui->cxButton5, openAylikRapor}, {ui->cxButton6, openAylikRapor2}};
-    for (const auto &[button, open] : reports)
+    for (const auto &[button, open] : windows)
         connect(button, &QToolButton::clicked, this, guarded(this, [open = open] { open(); }));
 
     connect(ui->actHakkinda, &QAction::triggered, this, guarded(this, [this] { HakkindaClick(); }));

@@ -139,7 +139,8 @@ void DatasetModel::fetchMore(const QModelIndex &parent)
     if (parent.isValid() || !m_dataset)
         return;
     try {
-        m_dataset->fetchMore(10000);
+        // A few milliseconds' worth: views fetch on from the event loop, between input events.
+        m_dataset->fetchMore(2000);
     } catch (const std::exception &e) {
         reportErrorLater(fb::messageOf(e));
     }

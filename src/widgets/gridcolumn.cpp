@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -9,16 +10,21 @@
 
 namespace {
 
-// The fewest decimals that show the value exactly as it is stored, at most 15.
+// The fewest decimals that show the value as it is stored, to 15 significant digits (what a
+// double holds reliably; beyond them lies the rounding noise of arithmetic), at most 15.
 int neededDecimals(double v)
 {
-    char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
     std::string_view s(buf, res.ptr - buf);
+    int exponent = 0;
+    if (const auto e = s.find('e'); e != std::string_view::npos) {
+        std::from_chars(s.data() + e + 1, s.data() + s.size(), exponent);
+        s = s.substr(0, e);
+    }
     const auto dot = s.find('.');
-    if (dot == std::string_view::npos)
-        return 0;
-    return std::min<int>(15, int(s.size() - dot - 1));
+    const int fraction = dot == std::string_view::npos ? 0 : int(s.size() - dot - 1);
+    return std::clamp(fraction - exponent, 0, 15);
 }
 
 } // namespace

@@ -209,6 +209,7 @@ void GridFooter::paintEvent(QPaintEvent *)
     p.drawLine(0, 0, width(), 0);
     const int x0 = m_header->geometry().x();
     const auto columns = m_grid->columns();
+    const bool complete = m_grid->gridModel()->summariesExact();
     for (int logical = 0; logical < m_header->count() && logical < columns.size(); ++logical) {
         if (m_header->isSectionHidden(logical))
             continue;
@@ -222,7 +223,8 @@ void GridFooter::paintEvent(QPaintEvent *)
             continue;
         p.setPen(palette().color(QPalette::Mid));
         p.drawRect(cell.adjusted(1, 1, -2, -2));
-        p.setPen(palette().color(QPalette::WindowText));
+        // Totals of rows still arriving are shown pale until the last row is in.
+        p.setPen(palette().color(complete ? QPalette::WindowText : QPalette::PlaceholderText));
         p.setClipRect(QRect(x0, 0, width() - x0, height()));
         p.drawText(cell.adjusted(4, 0, -4, 0), int(col->alignment()), text);
         p.setClipping(false);

@@ -2,17 +2,28 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QElapsedTimer>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace {
 
 // Beyond this many changed rows one re-sort and reset is cheaper than moving rows one by one.
 constexpr int kRowByRowLimit = 32;
+
+// Rows fetched in the background for the footers, per turn of the event loop: short enough
+// that typing and painting never wait noticeably.
+constexpr qint64 kCompletionSliceMs = 25;
+// How often rows arriving in the background are told to the views.
+constexpr qint64 kAnnounceMs = 250;
 
 const QCollator &turkishCollator()
 {
@@ -306,7 +317,7 @@ void GridModel::columnFormatChanged(int column)
 
 int GridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_visible.size());
+    return parent.isValid() ? 0 : int(m_visible.size()) - m_held;
 }
 
 int GridModel::columnCount(const QModelIndex &parent) const
@@ -316,7 +327,7 @@ int GridModel::columnCount(const QModelIndex &parent) const
 
 QVariant GridModel::rawValue(int viewRow, int column) const
 {
-    if (!m_source || viewRow < 0 || viewRow >= int(m_visible.size()) || column < 0
+    if (!m_source || viewRow < 0 || viewRow >= rowCount() || column < 0
         || column >= m_columns.size())
         return QVariant();
     return m_source->index(m_visible[viewRow], m_columns[column]->sourceColumn())
@@ -403,41 +414,115 @@ void GridModel::setIndicatorRow(int viewRow)
 
 bool GridModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_source && m_source->canFetchMore(QModelIndex());
+    return !parent.isValid() && m_source && !m_fetchBlocked
+           && (m_held > 0 || m_source->canFetchMore(QModelIndex()));
 }
 
 void GridModel::fetchMore(const QModelIndex &parent)
 {
-    if (!parent.isValid() && m_source)
+    // A view that fetches while it hears of a change would nest a second change in it.
+    if (parent.isValid() || !m_source || m_fetchBlocked)
+        return;
+    if (m_held > 0)
+        flushHeld();
+    else
         m_source->fetchMore(QModelIndex());
 }
 
 int GridModel::sourceRow(int viewRow) const
 {
-    return viewRow >= 0 && viewRow < int(m_visible.size()) ? m_visible[viewRow] : -1;
+    return viewRow >= 0 && viewRow < rowCount() ? m_visible[viewRow] : -1;
 }
 
 int GridModel::viewRow(int sourceRow) const
 {
-    const auto it = std::find(m_visible.begin(), m_visible.end(), sourceRow);
-    return it == m_visible.end() ? -1 : int(it - m_visible.begin());
+    const auto end = m_visible.end() - m_held;
+    const auto it = std::find(m_visible.begin(), end, sourceRow);
+    return it == end ? -1 : int(it - m_visible.begin());
 }
 
+void GridModel::flushHeld()
+{
+    if (m_held == 0)
+        return;
+    const int last = int(m_visible.size()) - 1;
+    const bool blocked = std::exchange(m_fetchBlocked, true);
+    beginInsertRows(QModelIndex(), last - m_held + 1, last);
+    m_held = 0;
+    endInsertRows();
+    m_fetchBlocked = blocked;
+    m_lastAnnounced.start();
+}
+
+// Sorted or filtered rows are only right once every row is in; footers can wait.
 bool GridModel::needsAllRows() const
 {
-    if (!m_sort.isEmpty() || !m_filters.empty())
-        return true;
+    return !m_sort.isEmpty() || !m_filters.empty();
+}
+
+// Footers from a provider need no rows of ours.
+bool GridModel::hasSummaries() const
+{
     if (m_summaryProvider)
         return false;
     return std::any_of(m_columns.begin(), m_columns.end(),
                        [](const GridColumn *c) { return c->summary() != Summary::None; });
 }
 
+bool GridModel::isComplete() const
+{
+    return !m_source || !m_source->canFetchMore(QModelIndex());
+}
+
+void GridModel::scheduleCompletion()
+{
+    if (m_completionQueued || m_completionStopped || isComplete() || !hasSummaries())
+        return;
+    m_completionQueued = true;
+    QTimer::singleShot(0, this, &GridModel::completeSlice);
+}
+
+void GridModel::completeSlice()
+{
+    m_completionQueued = false;
+    if (m_completionStopped || !hasSummaries())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    if (!m_lastAnnounced.isValid())
+        m_lastAnnounced.start();
+    // The views may have fetched the last rows meanwhile; the end is announced all the same.
+    m_holding = true;
+    while (m_source && m_source->canFetchMore(QModelIndex())) {
+        const int before = m_source->rowCount();
+        m_source->fetchMore(QModelIndex());
+        if (!m_source || m_source->rowCount() == before) {
+            // The source reported its failure; fetching again would only repeat it.
+            m_completionStopped = true;
+            break;
+        }
+        if (clock.elapsed() >= kCompletionSliceMs)
+            break;
+    }
+    m_holding = false;
+    const bool complete = isComplete();
+    if (complete || m_completionStopped || m_lastAnnounced.elapsed() >= kAnnounceMs)
+        flushHeld();
+    emit summariesChanged();
+    emit completionProgress(m_sourceRows, complete || m_completionStopped);
+    if (!complete)
+        scheduleCompletion();
+}
+
 bool GridModel::fetchAll()
 {
     if (!m_source)
         return false;
+    flushHeld();
     bool added = false;
+    const bool waits = m_source->canFetchMore(QModelIndex());
+    if (waits)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     ++m_suspended;
     while (m_source->canFetchMore(QModelIndex())) {
         const int before = m_source->rowCount();
@@ -447,12 +532,16 @@ bool GridModel::fetchAll()
         added = true;
     }
     --m_suspended;
+    if (waits)
+        QGuiApplication::restoreOverrideCursor();
     if (m_stale) {
         m_stale = false;
         beginResetModel();
         onSourceReset();
         endResetModel();
     }
+    if (waits)
+        emit completionProgress(m_sourceRows, isComplete());
     return added;
 }
 
@@ -650,6 +739,7 @@ void GridModel::onSourceDataChanged(const QModelIndex &tl, const QModelIndex &br
         m_stale = true;
         return;
     }
+    flushHeld();
     if (!tl.isValid() || !br.isValid())
         return;
     const int first = tl.row(), last = br.row();
@@ -702,6 +792,11 @@ void GridModel::onSourceRowsInserted(const QModelIndex &parent, int first, int l
         m_stale = true;
         return;
     }
+    // Rows the background fetch appends to an unsorted, unfiltered grid wait for the next
+    // announcement; anything else is told at once, after what was held.
+    const bool hold = m_holding && m_sort.isEmpty() && m_filters.empty() && first == m_sourceRows;
+    if (!hold)
+        flushHeld();
     const int n = last - first + 1;
     if (first < m_sourceRows) { // rows fetched on demand come at the end and shift nothing
         for (int &r : m_order)
@@ -736,6 +831,11 @@ void GridModel::onSourceRowsInserted(const QModelIndex &parent, int first, int l
         for (int r = first; r <= last; ++r)
             if (passes(r))
                 block.push_back(r);
+        if (hold) {
+            m_visible.insert(m_visible.end(), block.begin(), block.end());
+            m_held += int(block.size());
+            return;
+        }
         if (!block.empty()) {
             const int pos =
                 int(std::lower_bound(m_visible.begin(), m_visible.end(), first) - m_visible.begin());
@@ -767,6 +867,8 @@ void GridModel::onSourceRowsAboutToBeRemoved(const QModelIndex &parent, int firs
 {
     if (parent.isValid() || m_suspended)
         return;
+    m_fetchBlocked = true;
+    flushHeld();
     std::vector<int> positions;
     for (size_t i = 0; i < m_visible.size(); ++i)
         if (m_visible[i] >= first && m_visible[i] <= last)
@@ -796,6 +898,7 @@ void GridModel::onSourceRowsRemoved(const QModelIndex &parent, int first, int la
 {
     if (parent.isValid())
         return;
+    m_fetchBlocked = false;
     if (m_suspended) {
         m_stale = true;
         return;
@@ -837,6 +940,8 @@ void GridModel::onSourceRowsRemoved(const QModelIndex &parent, int first, int la
 void GridModel::onSourceReset()
 {
     dropCaches();
+    m_held = 0;
+    m_lastAnnounced.invalidate();
     m_sourceRows = m_source ? m_source->rowCount() : 0;
     if (m_source && needsAllRows()) {
         ++m_suspended;
@@ -854,6 +959,8 @@ void GridModel::onSourceReset()
     rebuildVisible();
     m_indicatorRow = -1;
     m_indicatorSource = -1;
+    m_completionStopped = false;
+    scheduleCompletion();
     emit summariesChanged();
 }
 
@@ -979,14 +1086,19 @@ QVariant GridModel::summaryValue(int column)
     if (kind == Summary::Count || m_columns[column]->isTextual()) {
         v = qlonglong(m_visible.size());
     } else {
+        // Compensated (Neumaier) summation: a million amounts with decimals add up to what
+        // the database's own sum says, not to a total with rounding noise in its last digits.
         const std::vector<double> &values = this->values(column);
-        double sum = 0;
+        double sum = 0, lost = 0;
         for (int r : m_visible) {
             const double x = values[r];
-            if (!std::isnan(x))
-                sum += x;
+            if (std::isnan(x))
+                continue;
+            const double t = sum + x;
+            lost += std::abs(sum) >= std::abs(x) ? (sum - t) + x : (x - t) + sum;
+            sum = t;
         }
-        v = sum;
+        v = sum + lost;
     }
     m_summaries[column] = v;
     return v;

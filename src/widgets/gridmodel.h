@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -54,6 +55,12 @@ public:
 
     // Every feature that needs all rows calls this; returns whether rows were added.
     bool fetchAll();
+    // Every source row is in, so footers are exact. Footers alone do not hold the rows back:
+    // the rest arrive from the event loop in slices of a few milliseconds, while the rows
+    // already in show and the window takes input (sorting and filtering still fetch at once).
+    bool isComplete() const;
+    // The footers' totals are final: every row is in, or a provider gives them.
+    bool summariesExact() const { return isComplete() || (m_summaryProvider && m_filters.empty()); }
 
     void setSort(const QList<SortKey> &keys);
     QList<SortKey> sort() const { return m_sort; }
@@ -91,6 +98,8 @@ public:
 
 signals:
     void summariesChanged();
+    // Rows went on arriving for the footers: how many are in; complete tells whether that is all.
+    void completionProgress(int rows, bool complete);
     // Source rows were inserted or removed: row numbers after them moved.
     void sourceRowsShifted();
     void sortChanged();
@@ -109,6 +118,10 @@ private:
     void rebuildOrder();
     void rebuildVisible();
     bool needsAllRows() const;
+    bool hasSummaries() const;
+    void scheduleCompletion();
+    void completeSlice();
+    void flushHeld();
     int insertPos(const std::vector<int> &rows, int sourceRow) const;
     std::vector<int> gridColumnsOf(int firstSource, int lastSource) const;
     void placeRows(const std::vector<int> &sourceRows);
@@ -132,6 +145,15 @@ private:
     bool m_stale = false;
     bool m_resetPending = false;
     bool m_editable = false;
+    bool m_completionQueued = false;
+    // Rows fetched in the background are told to the views now and then, not chunk by chunk:
+    // every change of the row count lays the views out and repaints them.
+    bool m_holding = false;
+    int m_held = 0; // rows at the end of m_visible the views have not been told of
+    QElapsedTimer m_lastAnnounced;
+    // While held rows are told, and between the source's rowsAboutToBeRemoved and rowsRemoved.
+    bool m_fetchBlocked = false;
+    bool m_completionStopped = false; // a fetch that brought nothing: the source has said why
     int m_indicatorRow = -1; // a hint; the source row is what counts
     int m_indicatorSource = -1;
     mutable std::map<int, QVariant> m_summaries;

@@ -5,7 +5,9 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
+#include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,6 +40,8 @@ GridView::GridView(QWidget *parent)
       m_hbar(new QScrollBar(Qt::Horizontal, this)),
       m_chooserButton(new QToolButton(this)),
       m_filterHint(new QLabel(this)),
+      m_progress(new QWidget(this)),
+      m_progressText(new QLabel(m_progress)),
       m_emptyText(QStringLiteral("<Gösterilecek Bilgi Yok>"))
 {
     setFrameShape(QFrame::StyledPanel);
@@ -82,8 +86,22 @@ GridView::GridView(QWidget *parent)
     layout->addWidget(m_boxes[2], 0, 4);
     layout->addWidget(m_vbar, 0, 5);
     layout->addWidget(m_hbar, 1, 0, 1, 5);
+    layout->addWidget(m_progress, 2, 0, 1, 6);
     layout->setColumnStretch(2, 1);
     m_hbar->hide();
+
+    m_progress->setObjectName(QStringLiteral("loadProgress"));
+    auto *progressLayout = new QHBoxLayout(m_progress);
+    progressLayout->setContentsMargins(4, 2, 4, 2);
+    auto *busy = new QProgressBar(m_progress);
+    busy->setRange(0, 0); // the number of rows to come is not known
+    busy->setTextVisible(false);
+    busy->setMaximumWidth(120);
+    busy->setMaximumHeight(m_progressText->sizeHint().height());
+    progressLayout->addWidget(m_progressText);
+    progressLayout->addWidget(busy);
+    progressLayout->addStretch(1);
+    m_progress->hide();
 
     // One selection model for the three bands: one current row, one selection.
     m_selection = m_tables[1]->selectionModel();
@@ -150,6 +168,10 @@ GridView::GridView(QWidget *parent)
         announceCurrent();
         for (GridFooter *f : m_footers)
             f->update();
+        if (m_model->isComplete())
+            m_progress->hide();
+        else if (!m_progress->isVisible())
+            m_loadClock.start();
     });
     connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] {
         announceCurrent();
@@ -161,6 +183,7 @@ GridView::GridView(QWidget *parent)
         for (GridFooter *f : m_footers)
             f->update();
     });
+    connect(m_model, &GridModel::completionProgress, this, &GridView::showLoadProgress);
     connect(m_model, &GridModel::sortChanged, this, [this] {
         for (GridTable *t : m_tables)
             t->gridHeader()->viewport()->update();
@@ -252,13 +275,13 @@ void GridView::applyDesignSort()
 
 void GridView::setModel(QAbstractItemModel *model)
 {
-    disconnect(m_fieldsConnection);
     resolveFields(model);
-    // A dataset whose statement is set at each listing brings its columns only when it opens:
-    // columns given by field name find them again, before the rows model sees the reset.
+    // A dataset knows its columns only once its select has run: columns given by field name
+    // find theirs again at every reset, before the rows are read (connected first, called first).
+    disconnect(m_resolveConnection);
     if (model)
-        m_fieldsConnection = connect(model, &QAbstractItemModel::modelReset, this,
-                                     [this, model] { resolveFields(model); });
+        m_resolveConnection = connect(model, &QAbstractItemModel::modelReset, this,
+                                      [this, model] { resolveFields(model); });
     m_model->setSourceModel(model);
 }
 
@@ -447,6 +470,36 @@ void GridView::activateFilterRow()
     GridColumn *c = screen.first();
     if (QLineEdit *e = m_tables[bandIndex(c->band())]->gridHeader()->filterRow()->editor(c->index()))
         e->setFocus(Qt::MouseFocusReason);
+}
+
+void GridView::focusFilterCell(GridColumn *column)
+{
+    if (!m_filterRowVisible || !column || !column->isVisible())
+        return;
+    m_filterHint->hide();
+    setCurrentColumn(column);
+    GridTable *table = m_tables[bandIndex(column->band())];
+    QHeaderView *h = table->horizontalHeader();
+    const int x = h->sectionViewportPosition(column->index());
+    if (x < 0 || x + h->sectionSize(column->index()) > table->viewport()->width())
+        table->horizontalScrollBar()->setValue(h->sectionPosition(column->index()));
+    if (QLineEdit *e = table->gridHeader()->filterRow()->editor(column->index()))
+        e->setFocus(Qt::OtherFocusReason);
+}
+
+// Footers wait for rows still arriving; after a second the grid says so.
+void GridView::showLoadProgress(int rows, bool complete)
+{
+    if (complete) {
+        m_progress->hide();
+        return;
+    }
+    if (!m_loadClock.isValid())
+        m_loadClock.start();
+    if (m_loadClock.elapsed() < 1000)
+        return;
+    m_progressText->setText(QStringLiteral("%L1 kayıt okundu...").arg(rows));
+    m_progress->show();
 }
 
 bool GridView::eventFilter(QObject *watched, QEvent *event)

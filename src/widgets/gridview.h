@@ -120,6 +120,8 @@ public:
     QTableView *bandView(Band band) const;
     QToolButton *columnChooserButton() const { return m_chooserButton; }
     QLabel *filterRowHint() const { return m_filterHint; }
+    // Shown while rows for the footer are still arriving after the first second.
+    QWidget *loadProgress() const { return m_progress; }
     GridHeader *header(Band band) const;
 
     // Reached from the band tables and the header.
@@ -128,6 +130,8 @@ public:
     void showHeaderFilter(int column, GridHeader *header);
     void filterRowEdited(int column, const QString &text);
     void activateFilterRow();
+    // The cursor into the filter row's cell of this column (when the column shows).
+    void focusFilterCell(GridColumn *column);
     void tableFocused(GridTable *table);
     GridTable *tableOf(int column) const;
     void showColumnChooser();
@@ -157,6 +161,7 @@ private:
     void announceCurrent();
     void refreshStrips();
     void applyDesignSort();
+    void showLoadProgress(int rows, bool complete);
 
     GridModel *m_model;
     QItemSelectionModel *m_selection = nullptr;
@@ -168,9 +173,12 @@ private:
     QScrollBar *m_hbar;
     QToolButton *m_chooserButton;
     QLabel *m_filterHint;
+    QWidget *m_progress;
+    QLabel *m_progressText;
+    QElapsedTimer m_loadClock;
+    QMetaObject::Connection m_resolveConnection;
     QList<GridColumn *> m_columns;
     QList<GridColumn *> m_viewOrder;
-    QMetaObject::Connection m_fieldsConnection;
     CellStyleCallback m_cellStyle;
     QString m_emptyText;
     QString m_search;

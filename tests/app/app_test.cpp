@@ -611,6 +611,23 @@ private slots:
         c->close();
     }
 
+    void tripListLauncherOpensTheList()
+    {
+        login();
+        auto *launcher = Frm_Ana_Form->findChild<QToolButton *>(QStringLiteral("cxButton3"));
+        QVERIFY(launcher && launcher->isEnabled());
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            opened = w ? QString::fromLatin1(w->metaObject()->className()) : QString();
+            if (auto *b = w ? w->findChild<QAbstractButton *>(QStringLiteral("cxButton5")) : nullptr)
+                b->click(); // Kapat
+        });
+        launcher->click();
+        QCOMPARE(opened, QStringLiteral("TFrm_Seferler"));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
     void quantityFormatFromSettings()
     {
         auto c = m_inst->openData();

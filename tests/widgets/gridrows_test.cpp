@@ -1,6 +1,7 @@
 // The grid's rows: Turkish sort, filters, header filters, footers, and how they follow
 // changes of the model underneath.
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCollator>
 #include <QRandomGenerator>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "data/formats.h"
@@ -460,6 +462,76 @@ private slots:
         grid.sortBy(grid.column("Kelime"), Qt::DescendingOrder);
         QCOMPARE(grid.rowCount(), 25);
         QCOMPARE(grid.displayText(0, grid.column("Kelime")), QStringLiteral("w24"));
+    }
+
+    // Footers alone do not hold rows back: the first rows show at once, the rest arrive from
+    // the event loop, and the totals are exact (to the digit) once the last row is in.
+    void footersCompleteInTheBackground()
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < 250; ++i)
+            rows << QVariantList{QStringLiteral("w"), 0.1, QDate(2024, 1, 1)};
+        VariantModel model(3, rows, 100);
+        GridView grid;
+        grid.setColumns(wordColumns());
+        QSignalSpy progress(grid.gridModel(), &GridModel::completionProgress);
+        grid.setModel(&model);
+        QCOMPARE(grid.rowCount(), 100);
+        QVERIFY(!grid.gridModel()->isComplete());
+        QTRY_VERIFY(grid.gridModel()->isComplete());
+        QCOMPARE(grid.rowCount(), 250);
+        QCOMPARE(grid.summaryValue(grid.column("Tarih")).toInt(), 250);
+        QCOMPARE(grid.summaryText(grid.column("Sayi")), QStringLiteral("25"));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(1).toBool(), true);
+
+        // A sort cannot wait: it takes the rest at once.
+        VariantModel more(3, rows, 100);
+        grid.setModel(&more);
+        QCOMPARE(grid.rowCount(), 100);
+        grid.sortBy(grid.column("Kelime"), Qt::AscendingOrder);
+        QCOMPARE(grid.rowCount(), 250);
+        QVERIFY(grid.gridModel()->isComplete());
+    }
+
+    // Rows fetched in the background reach the views in a few blocks, not chunk by chunk,
+    // while the footer already counts them; a change of the model meanwhile announces them
+    // first, so the views never see rows out of step with the model.
+    void backgroundRowsReachTheViewsInBlocks()
+    {
+        struct SlowModel : VariantModel
+        {
+            using VariantModel::VariantModel;
+            void fetchMore(const QModelIndex &p) override
+            {
+                QThread::msleep(2);
+                VariantModel::fetchMore(p);
+            }
+        };
+        QList<QVariantList> rows;
+        for (int i = 0; i < 2000; ++i)
+            rows << QVariantList{QStringLiteral("w%1").arg(i), 1.0, QDate(2024, 1, 1)};
+        SlowModel model(3, rows, 10);
+        GridView grid;
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+        QSignalSpy inserted(grid.gridModel(), &QAbstractItemModel::rowsInserted);
+        QAbstractItemModelTester tester(grid.gridModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // After the first slice the footer counts rows the views have not been told of yet.
+        QTRY_VERIFY(model.rowCount() > 10);
+        QTRY_VERIFY(grid.summaryValue(grid.column("Tarih")).toInt() > grid.rowCount());
+        const int counted = grid.summaryValue(grid.column("Tarih")).toInt();
+        QCOMPARE(counted, model.rowCount());
+        model.removeRowAt(0);
+        QCOMPARE(grid.rowCount(), model.rowCount());
+        QCOMPARE(grid.displayText(grid.rowCount() - 1, grid.column("Kelime")),
+                 model.index(model.rowCount() - 1, 0).data().toString());
+        QTRY_VERIFY(grid.gridModel()->isComplete());
+        QCOMPARE(grid.rowCount(), 1999);
+        QCOMPARE(grid.summaryValue(grid.column("Sayi")).toDouble(), 1999.0);
+        QCOMPARE(grid.displayText(1998, grid.column("Kelime")), QStringLiteral("w1999"));
+        QVERIFY2(inserted.size() < 50, qPrintable(QString::number(inserted.size())));
     }
 
     // Footers from a provider fetch no row; a filter counts the rows it lets through instead.

@@ -1,0 +1,99 @@
+#include "trips/kolon_ayarla.h"
+
+#include <QListWidget>
+
+#include "trips/seferler.h"
+#include "ui_kolon_ayarla.h"
+#include "widgets/gridview.h"
+#include "widgets/guard.h"
+#include "widgets/openwindow.h"
+
+QPointer<TFrm_Kolon_Ayarla> Frm_Kolon_Ayarla;
+
+void openKolon_Ayarla()
+{
+    openWindow(Frm_Kolon_Ayarla);
+}
+
+namespace columnchooser {
+
+namespace {
+Target &marker()
+{
+    static Target t = Target::None;
+    return t;
+}
+} // namespace
+
+Target target()
+{
+    return marker();
+}
+
+void setTarget(Target t)
+{
+    marker() = t;
+}
+
+} // namespace columnchooser
+
+TFrm_Kolon_Ayarla::TFrm_Kolon_Ayarla(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
+      ui(new Ui::TFrm_Kolon_Ayarla)
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    connect(ui->cxButton2, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui->cxCheckListBox2, &QListWidget::itemChanged, this,
+            guarded(this, [this](QListWidgetItem *item) {
+                if (!m_filling)
+                    cxCheckListBox2ClickCheck(ui->cxCheckListBox2->row(item));
+            }));
+    if (QWidget *main = openwindow::mainWindow())
+        move(main->geometry().center() - rect().center());
+}
+
+TFrm_Kolon_Ayarla::~TFrm_Kolon_Ayarla()
+{
+    delete ui;
+}
+
+GridView *TFrm_Kolon_Ayarla::targetView() const
+{
+    if (columnchooser::target() == columnchooser::Target::Seferler && Frm_Seferler)
+        return Frm_Seferler->cxGridDBBandedTableView1;
+    return nullptr;
+}
+
+void TFrm_Kolon_Ayarla::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    runGuarded(this, [this] { FormShow(); });
+}
+
+// Filled anew at every showing, so that it shows what the grid's own chooser changed.
+void TFrm_Kolon_Ayarla::FormShow()
+{
+    m_filling = true;
+    ui->cxCheckListBox2->clear();
+    if (GridView *view = targetView()) {
+        for (GridColumn *c : view->viewOrder()) {
+            auto *item = new QListWidgetItem(c->caption(), ui->cxCheckListBox2);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setCheckState(c->isVisible() ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    m_filling = false;
+    if (ui->cxCheckListBox2->count() > 0)
+        ui->cxCheckListBox2->setCurrentRow(0);
+    ui->cxCheckListBox2->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrm_Kolon_Ayarla::cxCheckListBox2ClickCheck(int index)
+{
+    GridView *view = targetView();
+    QListWidgetItem *item = ui->cxCheckListBox2->item(index);
+    if (view && item)
+        view->setColumnVisibleAt(index, item->checkState() == Qt::Checked);
+}

@@ -1,0 +1,530 @@
+#include "trips/seferler.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyle>
+#include <QTableView>
+
+#include "data/datamodules.h"
+#include "data/datasetmodel.h"
+#include "data/fieldlink.h"
+#include "data/queryrecord.h"
+#include "data/settings.h"
+#include "trips/kolon_ayarla.h"
+#include "trips/sefer.h"
+#include "ui_seferler.h"
+#include "widgets/editors.h"
+#include "widgets/gridexport.h"
+#include "widgets/gridview.h"
+#include "widgets/guard.h"
+#include "widgets/keyboard.h"
+#include "widgets/messages.h"
+#include "widgets/openwindow.h"
+
+QPointer<TFrm_Seferler> Frm_Seferler;
+
+void openSeferler()
+{
+    openWindow(Frm_Seferler);
+}
+
+namespace {
+
+const QString kView = QStringLiteral("cxGridDBBandedTableView1");
+
+// A grid column is named after its view and field, as the layout file knows it.
+QString columnName(const char *field)
+{
+    return kView + QLatin1String(field);
+}
+
+// The search text as a LIKE pattern that matches it literally anywhere: the wildcards and the
+// escape character the user typed stand for themselves.
+QString containsPattern(const QString &text)
+{
+    QString out = QStringLiteral("%");
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            out += u'\\';
+        out += c;
+    }
+    return out + u'%';
+}
+
+bool shiftHeld()
+{
+    return keyboard::liveModifiers() & Qt::ShiftModifier;
+}
+
+} // namespace
+
+TFrm_Seferler::TFrm_Seferler(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
+      ui(std::make_unique<Ui::TFrm_Seferler>())
+{
+    ui->setupUi(this);
+    cxGridDBBandedTableView1 = ui->cxGrid1->view();
+    cxGridDBBandedTableView1->setObjectName(kView);
+    setSizeGripEnabled(true);
+    // The window takes the work area's size even on a screen narrower than its button bars.
+    setMinimumSize(320, 240);
+
+    Tbl_Sorgu = new QueryRecord(QStringLiteral("Tbl_Sorgu"), this);
+    Tbl_Sorgu->addField(QStringLiteral("evrak_no"), fb::FieldType::Text, 50);
+    Tbl_Sorgu->addField(QStringLiteral("ftarih"), fb::FieldType::Date);
+    Tbl_Sorgu->addField(QStringLiteral("etarih"), fb::FieldType::Date);
+    Ds_Sorgu = new DataSource(QStringLiteral("Ds_Sorgu"), Tbl_Sorgu, this);
+
+    Tbl_Liste = new Dataset(QStringLiteral("Tbl_Liste"), this);
+    Tbl_Liste->setTransaction(Frm_DataModule->Tr_List);
+    Tbl_Liste->setDeleteSql(QStringLiteral("delete from sefer where ID = :OLD_ID"));
+    Tbl_Liste->setRefreshSql(QStringLiteral("select * from sefer where SEFER.ID = :OLD_ID"));
+    Ds_Liste = new DataSource(QStringLiteral("Ds_Liste"), Tbl_Liste, this);
+
+    new FieldLink(Tbl_Sorgu, QStringLiteral("evrak_no"), ui->ed1);
+    new FieldLink(Tbl_Sorgu, QStringLiteral("ftarih"), ui->cxDBDateEdit1);
+    new FieldLink(Tbl_Sorgu, QStringLiteral("etarih"), ui->cxDBDateEdit2);
+
+    configureGrid();
+    setFocusOrder();
+
+    const std::pair<QPushButton *, void (TFrm_Seferler::*)()> handlers[] = {
+        {ui->cxButton2, &TFrm_Seferler::cxButton2Click},   {ui->cxButton1, &TFrm_Seferler::cxButton1Click},
+        {ui->cxButton25, &TFrm_Seferler::cxButton25Click}, {ui->cxButton36, &TFrm_Seferler::cxButton36Click},
+        {ui->cxButton3, &TFrm_Seferler::cxButton3Click},   {ui->cxButton4, &TFrm_Seferler::cxButton4Click},
+        {ui->cxButton6, &TFrm_Seferler::cxButton6Click},   {ui->cxButton26, &TFrm_Seferler::cxButton26Click},
+        {ui->cxButton7, &TFrm_Seferler::cxButton7Click}};
+    for (const auto &[button, handler] : handlers)
+        connect(button, &QPushButton::clicked, this, guarded(this, [this, h = handler] { (this->*h)(); }));
+    connect(ui->cxButton5, &QPushButton::clicked, this, &QDialog::close);
+    // The bulk entry window is not part of the program yet.
+    ui->cxButton8->setEnabled(false);
+
+    // For a clerk at the keyboard: a row opens for editing as "Düzenle" does, and Ctrl+N starts
+    // a new trip.
+    connect(cxGridDBBandedTableView1, &GridView::rowActivated, this,
+            guarded(this, [this] { cxButton25Click(); }));
+    auto *newTrip = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    connect(newTrip, &QShortcut::activated, this, guarded(this, [this] { cxButton1Click(); }));
+    ui->cxButton1->setToolTip(QStringLiteral("Yeni sefer (Ctrl+N)"));
+    ui->cxButton25->setToolTip(QStringLiteral("Seçili seferi düzenle (satırda Enter veya çift tıklama)"));
+    ui->cxButton2->setToolTip(QStringLiteral("Listele (Evrak No veya tarih kutusunda Enter)"));
+    ui->cxButton5->setToolTip(QStringLiteral("Kapat (Esc)"));
+    const std::pair<QPushButton *, QStyle::StandardPixmap> icons[] = {
+        {ui->cxButton2, QStyle::SP_BrowserReload}, {ui->cxButton5, QStyle::SP_DialogCloseButton}};
+    for (const auto &[button, icon] : icons) {
+        button->setIcon(style()->standardIcon(icon));
+        button->setIconSize(QSize(24, 24));
+    }
+
+    runGuarded(this, [this] { FormCreate(); });
+    // Keys reach the window before its controls: Escape closes it whatever has the focus.
+    qApp->installEventFilter(this);
+}
+
+TFrm_Seferler::~TFrm_Seferler()
+{
+    qApp->removeEventFilter(this);
+    // The grid reacts to focus changes; the focus leaves it while it is still whole.
+    if (QWidget *focused = QApplication::focusWidget(); focused && ui->cxGrid1->isAncestorOf(focused))
+        focused->clearFocus();
+}
+
+void TFrm_Seferler::configureGrid()
+{
+    GridView *view = cxGridDBBandedTableView1;
+    NumberDefinition *quantity = Frm_DataModule->miktar_ondalik_format;
+    struct Column
+    {
+        const char *field;
+        const char *caption;
+        Band band;
+        int position;
+        int width;
+        ColumnKind kind;
+        Summary summary;
+    };
+    // The view's column order; band and place give the order on screen.
+    const Column columns[] = {
+        {"EVRAKNO", "Evrak No", Band::Middle, 0, 85, ColumnKind::Text, Summary::None},
+        {"TARIH", "Tarih", Band::Left, 0, 85, ColumnKind::Date, Summary::Count},
+        {"SEMT", "Semt", Band::Middle, 2, 175, ColumnKind::Text, Summary::None},
+        {"TONAJ", "Tonaj", Band::Right, 1, 85, ColumnKind::Number, Summary::Sum},
+        {"MAHALLE", "Mahalle", Band::Middle, 3, 175, ColumnKind::Text, Summary::None},
+        {"SOKAK", "Sokak", Band::Middle, 5, 175, ColumnKind::Text, Summary::None},
+        {"CINSI", "Cinsi", Band::Middle, 6, 150, ColumnKind::Text, Summary::None},
+        {"SERINO", "Seri No", Band::Middle, 7, 85, ColumnKind::Text, Summary::None},
+        {"PLAKA", "Plaka", Band::Middle, 8, 95, ColumnKind::Text, Summary::None},
+        {"CADDE", "Cadde", Band::Middle, 4, 175, ColumnKind::Text, Summary::None},
+        {"PLENT", "Plent", Band::Middle, 9, 175, ColumnKind::Text, Summary::None},
+        {"EKIP_BASI", "Ekip Başı (Şoför)", Band::Middle, 10, 150, ColumnKind::Text, Summary::None},
+        {"SEVK", "Sevk", Band::Middle, 11, 200, ColumnKind::Text, Summary::None},
+        {"SAAT", "Saat", Band::Middle, 1, 65, ColumnKind::Time, Summary::None},
+        {"PRIM", "Prim Miktarı", Band::Right, 0, 85, ColumnKind::PlainNumber, Summary::Sum},
+    };
+    QList<ColumnSpec> specs;
+    for (const Column &c : columns) {
+        ColumnSpec s;
+        s.name = columnName(c.field);
+        s.caption = QString::fromUtf8(c.caption);
+        s.field = QLatin1String(c.field);
+        s.kind = c.kind;
+        s.band = c.band;
+        s.position = c.position;
+        s.width = c.width;
+        s.editable = false;
+        s.summary = c.summary;
+        // The totals carry no format of their own.
+        s.summaryFormatted = false;
+        if (c.kind == ColumnKind::Number)
+            s.numberDefinition = quantity;
+        specs << s;
+    }
+    view->setColumns(specs);
+    m_model = new DatasetModel(Tbl_Liste, this);
+    view->setModel(m_model);
+    view->setEditable(false);
+    view->setRowIndicatorVisible(true);
+    view->setFilterRowVisible(true);
+    view->setFooterVisible(true);
+    view->setColumnChooserEnabled(true);
+    view->setBandSeparators(true);
+}
+
+void TFrm_Seferler::setFocusOrder()
+{
+    QWidget::setTabOrder(ui->ed1, ui->cxDBDateEdit1);
+    QWidget::setTabOrder(ui->cxDBDateEdit1, ui->cxDBDateEdit2);
+    QWidget::setTabOrder(ui->cxDBDateEdit2, cxGridDBBandedTableView1->bandView(Band::Middle));
+    for (QPushButton *b : findChildren<QPushButton *>()) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+}
+
+std::pair<QDate, QDate> TFrm_Seferler::monthOf(const QDate &day)
+{
+    const QDate first(day.year(), day.month(), 1);
+    return {first, first.addMonths(1).addDays(-1)};
+}
+
+QString TFrm_Seferler::layoutFile()
+{
+    return settings::settingsPath(QStringLiteral("Seferler"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void TFrm_Seferler::FormCreate()
+{
+    Tbl_Sorgu->open();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect work = screen->availableGeometry();
+        move(work.topLeft());
+        // The work area's right and bottom edges are inclusive here, as the desktop counts them.
+        resize(work.width() + 1, work.height() + 1);
+    }
+}
+
+void TFrm_Seferler::FormShow()
+{
+    const auto [first, last] = monthOf(QDate::currentDate());
+    Tbl_Sorgu->edit();
+    Tbl_Sorgu->setValue(QStringLiteral("ftarih"), first);
+    Tbl_Sorgu->setValue(QStringLiteral("etarih"), last);
+    Tbl_Sorgu->post();
+    if (!shiftHeld())
+        cxGridDBBandedTableView1->restoreLayout(layoutFile());
+    ui->ed1->setFocus(Qt::OtherFocusReason);
+    cxButton2Click();
+}
+
+void TFrm_Seferler::FormClose()
+{
+    cxGridDBBandedTableView1->clearFilters();
+    if (!shiftHeld() && !cxGridDBBandedTableView1->saveLayout(layoutFile()))
+        messages::uyari(this, QStringLiteral("Kolon düzeni kaydedilemedi:\n%1")
+                                  .arg(QDir::toNativeSeparators(layoutFile())));
+    Tbl_Sorgu->close();
+    Tbl_Liste->close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listing
+
+// Text still being typed into a filter editor counts: the buttons take no focus.
+bool TFrm_Seferler::takeTypedText()
+{
+    if (auto *editing = qobject_cast<ValueLineEdit *>(focusWidget()))
+        return editing->commit();
+    return true;
+}
+
+// The declared width of EVRAKNO, so that the column can be read as Turkish text whatever
+// character set a legacy database gave it.
+int TFrm_Seferler::documentNumberLength()
+{
+    if (m_documentNumberLength > 0)
+        return m_documentNumberLength;
+    fb::Transaction *t = Frm_DataModule->Tr_List;
+    t->ensureStarted();
+    fb::Statement st(Frm_DataModule->IBDatabase,
+                     QStringLiteral("select f.rdb$field_length from rdb$relation_fields r "
+                                    "join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
+                                    "where r.rdb$relation_name = 'SEFER' and r.rdb$field_name = 'EVRAKNO'"),
+                     fb::Statement::Parameters::Named, t);
+    st.openCursor(t);
+    if (st.fetch()) {
+        m_documentNumberLength = std::clamp(st.value(0).toInt(), 1, 32765);
+        st.closeCursor();
+    }
+    return m_documentNumberLength > 0 ? m_documentNumberLength : 50;
+}
+
+// Both sides of the document-number match are upper-cased by the database under one Turkish
+// rule (i/İ, ı/I), the column read as Windows-1254 text even where it was declared without a
+// character set; the user's text is a parameter, matched literally. With a document number the
+// server sorts the few matching rows itself ("TARIH + 0") instead of walking the whole table
+// in date order through the index.
+QString TFrm_Seferler::listSql(bool byDocument, bool byDate)
+{
+    QStringList where;
+    if (byDocument)
+        where << QStringLiteral("upper(cast(EVRAKNO as varchar(%1) character set win1254) collate pxw_turk) "
+                                "like upper(cast(:EVRAK_NO as varchar(%2) character set win1254) collate pxw_turk) "
+                                "escape '\\'")
+                     .arg(documentNumberLength())
+                     .arg(2 * 50 + 2);
+    if (byDate)
+        where << QStringLiteral("TARIH between :FTARIH and :ETARIH");
+    QString sql = QStringLiteral("select * from sefer");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    return sql + (byDocument ? QStringLiteral(" order by TARIH + 0") : QStringLiteral(" order by TARIH"));
+}
+
+void TFrm_Seferler::cxButton2Click()
+{
+    cxGridDBBandedTableView1->clearFilters();
+    if (!takeTypedText())
+        return;
+    Tbl_Sorgu->post();
+    const QString evrakNo = Tbl_Sorgu->value(QStringLiteral("evrak_no")).toString();
+    const QVariant ftarih = Tbl_Sorgu->value(QStringLiteral("ftarih"));
+    const QVariant etarih = Tbl_Sorgu->value(QStringLiteral("etarih"));
+    const bool byDocument = !evrakNo.isEmpty();
+    const bool byDate = !ftarih.isNull() && !etarih.isNull();
+    Tbl_Liste->close();
+    Tbl_Liste->setSelectSql(listSql(byDocument, byDate));
+    if (byDocument)
+        Tbl_Liste->setParam(QStringLiteral("EVRAK_NO"), containsPattern(evrakNo));
+    if (byDate) {
+        Tbl_Liste->setParam(QStringLiteral("FTARIH"), ftarih.toDate());
+        Tbl_Liste->setParam(QStringLiteral("ETARIH"), etarih.toDate());
+    }
+    Tbl_Liste->open();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row operations
+
+// The key of the row the grid focuses; null when the grid shows none (an empty list, or a
+// filter that lets no row through).
+QVariant TFrm_Seferler::focusedId() const
+{
+    const int row = cxGridDBBandedTableView1->currentSourceRow();
+    if (row < 0 || !Tbl_Liste->isOpen())
+        return QVariant();
+    return Tbl_Liste->valueAt(row, Tbl_Liste->checkedIndex(QStringLiteral("ID")));
+}
+
+// Makes the trip with this key current in Tbl_Sefer as it is stored now. A trip another
+// connection added or deleted since Tbl_Sefer was read is looked for once more after a full
+// re-read; still missing, the user is told, the list is listed again, and false is returned
+// so that no form opens on another row.
+bool TFrm_Seferler::findTrip(const QVariant &id, bool fresh)
+{
+    Dataset *sefer = Frm_DataModule->Tbl_Sefer;
+    if (!sefer->isOpen()) {
+        sefer->open();
+        fresh = true;
+    }
+    const qint64 key = id.toLongLong();
+    auto isCurrent = [&] { return sefer->hasCurrent() && sefer->key().toLongLong() == key; };
+    if (sefer->locate(QStringLiteral("ID"), id)) {
+        if (fresh)
+            return true;
+        // A buffered row may be gone from the database: reading it again drops it then.
+        sefer->refreshCurrent();
+        if (isCurrent())
+            return true;
+    }
+    if (!fresh) {
+        sefer->fullReread();
+        if (sefer->locate(QStringLiteral("ID"), id))
+            return true;
+    }
+    messages::bilgi(this, QStringLiteral("Kayıt bulunamadı !"));
+    cxButton2Click();
+    return false;
+}
+
+// The list's query runs again and the grid returns to the trip it focused.
+void TFrm_Seferler::rereadKeepingFocus()
+{
+    if (!Tbl_Liste->isOpen())
+        return;
+    const int row = cxGridDBBandedTableView1->currentSourceRow();
+    if (row >= 0)
+        Tbl_Liste->setCurrentRow(row);
+    Tbl_Liste->fullReread();
+    if (Tbl_Liste->currentRow() >= 0)
+        cxGridDBBandedTableView1->setCurrentSourceRow(Tbl_Liste->currentRow());
+}
+
+void TFrm_Seferler::cxButton1Click()
+{
+    trips::startNewTrip();
+}
+
+void TFrm_Seferler::cxButton25Click()
+{
+    if (!Tbl_Liste->isOpen())
+        return;
+    const QVariant id = focusedId();
+    if (id.isNull() || !findTrip(id, false))
+        return;
+    Frm_DataModule->Tbl_Sefer->edit();
+    openSefer();
+    rereadKeepingFocus();
+}
+
+void TFrm_Seferler::cxButton36Click()
+{
+    if (!Tbl_Liste->isOpen())
+        return;
+    const QVariant id = focusedId();
+    if (id.isNull()) {
+        messages::bilgi(this, QStringLiteral("Kayıt bulunamadı !"));
+        return;
+    }
+    Dataset *sefer = Frm_DataModule->Tbl_Sefer;
+    sefer->close();
+    sefer->open();
+    if (!findTrip(id, true))
+        return;
+    std::vector<QVariant> values(size_t(sefer->fieldCount()));
+    for (int f = 0; f < sefer->fieldCount(); ++f)
+        values[size_t(f)] = sefer->value(f);
+    const int idField = sefer->checkedIndex(QStringLiteral("ID"));
+    sefer->insert();
+    for (int f = 0; f < sefer->fieldCount(); ++f)
+        if (f != idField)
+            sefer->setValue(f, values[size_t(f)]);
+    sefer->post();
+    sefer->edit();
+    openSefer();
+    rereadKeepingFocus();
+}
+
+void TFrm_Seferler::cxButton3Click()
+{
+    if (!Tbl_Liste->isOpen())
+        return;
+    const QVariant id = focusedId();
+    if (id.isNull() || !findTrip(id, false))
+        return;
+    Frm_DataModule->Tbl_Sefer->setRefuseEdits(true);
+    trips::setInspectMode(true);
+    openSefer();
+}
+
+void TFrm_Seferler::cxButton4Click()
+{
+    if (!Tbl_Liste->isOpen())
+        return;
+    const int row = cxGridDBBandedTableView1->currentSourceRow();
+    if (row < 0) {
+        messages::bilgi(this, QStringLiteral("Silinecek kayıt bulunumadı !"));
+        return;
+    }
+    if (!messages::dikkat(this, QStringLiteral("Seçili kaydı silmek istiyor musunuz ?")))
+        return;
+    try {
+        Tbl_Liste->setCurrentRow(row);
+        Tbl_Liste->remove();
+        Frm_DataModule->Tr_List->commitRetaining();
+    } catch (const std::exception &e) {
+        // Gone or locked elsewhere: the user sees why, and the list shows what is stored now.
+        messages::errorBox(this, fb::messageOf(e));
+        cxButton2Click();
+    }
+}
+
+void TFrm_Seferler::cxButton6Click()
+{
+    GridView *view = cxGridDBBandedTableView1;
+    view->clearFilters();
+    view->bandView(Band::Middle)->setFocus(Qt::OtherFocusReason);
+    view->focusFilterCell(view->column(columnName("EVRAKNO")));
+}
+
+void TFrm_Seferler::cxButton26Click()
+{
+    gridexport::exportWithDialog(cxGridDBBandedTableView1, this,
+                                 QStringLiteral("Microsoft Excel Belgesi (*.xls)|*.xls"));
+}
+
+void TFrm_Seferler::cxButton7Click()
+{
+    columnchooser::setTarget(columnchooser::Target::Seferler);
+    openKolon_Ayarla();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TFrm_Seferler::done(int r)
+{
+    if (!m_closed) {
+        m_closed = true;
+        runGuarded(this, [this] { FormClose(); });
+    }
+    QDialog::done(r);
+}
+
+void TFrm_Seferler::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        runGuarded(this, [this] { FormShow(); });
+    }
+}
+
+bool TFrm_Seferler::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return QDialog::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        close();
+        return true;
+    }
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && mods == Qt::NoModifier
+        && (widget == ui->ed1 || widget == ui->cxDBDateEdit1 || widget == ui->cxDBDateEdit2)) {
+        runGuarded(this, [this] { cxButton2Click(); });
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
