@@ -1,5 +1,8 @@
 #include "seed.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <map>
@@ -13,19 +16,39 @@ namespace bench {
 
 namespace {
 
+void seed(const QString &file, qint64 trips)
+{
+    setup::createDataDatabase(file, {});
+    fb::Connection c;
+    c.open(file);
+    setup::TripGenerator gen;
+    setup::storeTrips(&c, gen, trips);
+    c.close();
+}
+
 struct SeededDatabase
 {
     QTemporaryDir dir;
     QString file;
     explicit SeededDatabase(qint64 trips)
     {
+        // KALVORA_BENCH_DATA names a folder that keeps the seeded databases from run to run:
+        // a million trips take the better part of a minute to make.
+        const QString keep = qEnvironmentVariable("KALVORA_BENCH_DATA");
+        if (!keep.isEmpty()) {
+            QDir().mkpath(keep);
+            file = QDir(keep).filePath(QStringLiteral("trips-%1.FDB").arg(trips));
+            if (!QFileInfo::exists(file)) {
+                // Under another name until complete: a run stopped half way leaves no half database.
+                const QString part = file + QStringLiteral(".part");
+                QFile::remove(part);
+                seed(part, trips);
+                QFile::rename(part, file);
+            }
+            return;
+        }
         file = dir.filePath(QStringLiteral("DATA.FDB"));
-        setup::createDataDatabase(file, {});
-        fb::Connection c;
-        c.open(file);
-        setup::TripGenerator gen;
-        setup::storeTrips(&c, gen, trips);
-        c.close();
+        seed(file, trips);
     }
 };
 
