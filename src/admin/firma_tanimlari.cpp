@@ -47,7 +47,7 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget *parent)
     ui->setupUi(this);
 
     const QList<ColumnSpec> columns = {listColumn("FIRMA_KODU", QStringLiteral("Firma Kodu"), 110),
-                                       listColumn("UNVANI", QStringLiteral("Firma Ünvanı"), 250),
+                                       listColumn("UNVANI", QStringLiteral("Firma Ünvanı"), 230),
                                        listColumn("DATA_YOL", QStringLiteral("Veri Tabanı Adı"), 120)};
 
     auto row = [](const char *field, const QString &caption) {
@@ -133,7 +133,7 @@ void TFrm_Firma_Tanimlari::cxButton5Click()
 {
     if (!takeTypedText())
         return;
-    if (dataset()->value(QStringLiteral("FIRMA_KODU")).toString().trimmed().isEmpty()) {
+    if (dataset()->value(QStringLiteral("FIRMA_KODU")).toString().isEmpty()) {
         messages::plain(this, QStringLiteral("Firma kodu boş bırakılamaz"));
         return;
     }
@@ -162,7 +162,7 @@ bool TFrm_Firma_Tanimlari::makeDataDatabases()
     for (const qint64 id : std::as_const(m_added)) {
         if (!firma->locate(QStringLiteral("ID"), id))
             continue;
-        if (firma->value(QStringLiteral("FIRMA_KODU")).toString().trimmed().isEmpty()) {
+        if (firma->value(QStringLiteral("FIRMA_KODU")).toString().isEmpty()) {
             messages::plain(this, QStringLiteral("Firma kodu boş bırakılamaz"));
             return false;
         }

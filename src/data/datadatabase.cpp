@@ -44,6 +44,14 @@ bool placeWithoutOverwriting(const QString &from, const QString &to)
     throw fb::Error(QStringLiteral("Veri tabanı yerine konamadı (%1): %2").arg(to, systemError(errno)));
 }
 
+// A restore refused because its file is there: "already exists" of a database, "File exists"
+// of any other file (its errno reaches us from the embedded engine only; a server sends text).
+// Nothing was made then, and what is there is not ours.
+bool refusedAsExisting(const fb::Error &e)
+{
+    return e.has(isc_gbak_db_exists) || (e.has(isc_io_create_err) && e.hasSystemError(EEXIST));
+}
+
 void syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -170,14 +178,27 @@ QString createDataDatabase(const QString &folder, const QDateTime &when,
     } catch (const fb::Error &) {
         throw;
     } catch (const std::exception &e) {
-        throw fb::Error(QStringLiteral("Geçici dosya yazılamadı: %1").arg(QString::fromLocal8Bit(e.what())));
+        throw fb::Error(QStringLiteral("Geçici dosya yazılamadı: %1").arg(fb::messageOf(e)));
     }
     if (!backup.flush())
         throw fb::Error(QStringLiteral("Geçici dosya yazılamadı: %1").arg(backup.errorString()));
-    const QString name = dataDatabaseName(when, exists);
-    backup.seek(0);
-    restoreDatabase(&backup, folder + QLatin1Char('/') + name + QStringLiteral(".FDB"), credentials);
-    return name;
+    // Another computer may take the name between the check and the restore: the restore, which
+    // never replaces, says so, and the next second is tried. (A file the server cannot attach
+    // and that is no database is told only by the server's text: the save is refused with it.)
+    QStringList lost;
+    for (;;) {
+        const QString name = dataDatabaseName(
+            when, [&](const QString &n) { return lost.contains(n) || exists(n); });
+        backup.seek(0);
+        try {
+            restoreDatabase(&backup, folder + QLatin1Char('/') + name + QStringLiteral(".FDB"), credentials);
+            return name;
+        } catch (const fb::Error &e) {
+            if (!refusedAsExisting(e))
+                throw;
+            lost << name;
+        }
+    }
 }
 
 void restoreDatabase(QIODevice *backup, const QString &file, const fb::Credentials &credentials)
@@ -189,7 +210,7 @@ void restoreDatabase(QIODevice *backup, const QString &file, const fb::Credentia
         // A restore cut short leaves its half-made database behind; one refused because the
         // file exists made nothing, and what is there is not ours to remove.
         const auto *engine = dynamic_cast<const fb::Error *>(&e);
-        if (!engine || !engine->has(isc_gbak_db_exists)) {
+        if (!engine || !refusedAsExisting(*engine)) {
             try {
                 removeDataDatabase(file, credentials);
             } catch (const fb::Error &) {
@@ -197,7 +218,7 @@ void restoreDatabase(QIODevice *backup, const QString &file, const fb::Credentia
         }
         if (engine)
             throw;
-        throw fb::Error(QStringLiteral("Yedek okunamadı: %1").arg(QString::fromLocal8Bit(e.what())));
+        throw fb::Error(QStringLiteral("Yedek okunamadı: %1").arg(fb::messageOf(e)));
     }
 }
 

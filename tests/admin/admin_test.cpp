@@ -179,6 +179,7 @@ private slots:
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         QString states;
         QVERIFY(drive<TFrm_Firma_Tanimlari>(openFirma_Tanimlari, [&](TFrm_Firma_Tanimlari *w) {
+            QCOMPARE(w->objectName(), QStringLiteral("TFrm_Firma_Tanimlari"));
             QCOMPARE(w->windowTitle(), QStringLiteral("Firma Bilgisi"));
             states += stateOf(w);
             render(w, "firma_browsing");
@@ -376,6 +377,7 @@ private slots:
     {
         QString states, listed, shown;
         QVERIFY(drive<TFrm_Kullanici>(openKullanici, [&](TFrm_Kullanici *w) {
+            QCOMPARE(w->objectName(), QStringLiteral("TFrm_Kullanici"));
             QCOMPARE(w->windowTitle(), QStringLiteral("Kullanıcı Bilgisi"));
             states += stateOf(w);
             render(w, "kullanici_browsing");

@@ -125,9 +125,27 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), before);
     }
 
+    // A restore onto a file that is there, database or not, fails and leaves the file as it was.
+    void restoreNeverRemovesAFileThatIsThere()
+    {
+        TempInstallation inst;
+        QVERIFY2(inst.isValid(), qPrintable(inst.errorString()));
+        QBuffer backup;
+        backup.open(QIODevice::ReadWrite);
+        fb::Services({}, inst.credentials()).backup(inst.templateDatabase(), &backup);
+        const QString file = inst.dbFolder() + "/2024_09_05_07.FDB";
+        QFile other(file);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("someone else's");
+        other.close();
+        backup.seek(0);
+        QVERIFY_THROWS_EXCEPTION(fb::Error, database::restoreDatabase(&backup, file, inst.credentials()));
+        QCOMPARE(readAll(file), QByteArray("someone else's"));
+    }
+
     // Through a server: the template's tables, procedures, generators and rows, restored by the
     // server into the new file, with no backup left in its folder; a database of the same name
-    // is passed over, never replaced.
+    // is passed over, any file of it is never replaced.
     void serverRestoresTheTemplate()
     {
         if (!testsupport::serverAvailable())
@@ -154,6 +172,17 @@ private slots:
 
         const QString local = fb::DatabaseLocation::of(inst.dbFolder()).path;
         QCOMPARE(strayFiles(local, {"FIRMA.FDB", existing + ".FDB", name + ".FDB"}), QStringList());
+
+        // A file that is no database holds its name too: the server will not create over it, and
+        // nothing is made or removed.
+        const QString next = at.addSecs(2).toString("yyyy_HH_mm_ss") + ".FDB";
+        QFile other(local + "/" + next);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("not a database");
+        other.close();
+        QVERIFY_THROWS_EXCEPTION(fb::Error, database::createDataDatabase(inst.dbFolder(), at, {}, inst.credentials()));
+        QCOMPARE(readAll(local + "/" + next), QByteArray("not a database"));
+        QCOMPARE(strayFiles(local, {"FIRMA.FDB", existing + ".FDB", name + ".FDB", next}), QStringList());
     }
 
     // A restore the server refuses or cannot finish leaves no database behind, and never

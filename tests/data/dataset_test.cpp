@@ -55,6 +55,7 @@ private slots:
     void companyAndUserKeysShareOneSequence();
     void firstSettingsRowIsTheOneRead();
     void missingDatabaseGivesServerText();
+    void forcedWritesSwitchForGoodAndDropRemoves();
     void movingWhileEditingPostsFirst();
     void rereadOfFilteredSelectKeepsItsCondition();
     void numbersStoredAsShown_data();
@@ -535,6 +536,25 @@ void DatasetTest::missingDatabaseGivesServerText()
         QVERIFY2(e.message().contains(QStringLiteral("FIRMA.FDB")), qPrintable(e.message()));
     }
     QVERIFY(!c.isOpen());
+}
+
+// Forced writes set as a connection attaches stay with the database after it detaches, both
+// ways; a drop removes the file and leaves the connection closed.
+void DatasetTest::forcedWritesSwitchForGoodAndDropRemoves()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    for (const bool on : {false, true, false}) {
+        fb::Connection c;
+        c.open(db.file, on);
+        c.close();
+        c.open(db.file);
+        QCOMPARE(c.forcedWrites(), on);
+    }
+    fb::Connection c;
+    c.open(db.file);
+    c.drop();
+    QVERIFY(!c.isOpen());
+    QVERIFY(!QFile::exists(db.file));
 }
 
 // Moving to another row, by position or by key, posts the row being edited to that row; a
