@@ -424,6 +424,8 @@ void Dataset::resetStatements()
 fb::Statement &Dataset::statement(std::unique_ptr<fb::Statement> &slot, const QString &sql,
                                   const char *what)
 {
+    if (slot && slot->isStale())
+        slot.reset(); // prepared on a link that was lost
     if (!slot) {
         if (sql.isEmpty())
             throw fb::Error(QStringLiteral("%1: %2 cümlesi tanımlı değil").arg(objectName(), QLatin1String(what)));
@@ -524,6 +526,11 @@ int Dataset::fetchRows(int max, std::vector<quint64> &out)
 {
     if (m_cursorEof || !m_select)
         return 0;
+    if (m_select->isStale()) {
+        // The cursor went with a lost link (the user was told then); a re-read fetches anew.
+        m_cursorEof = true;
+        return 0;
+    }
     int n = 0;
     while (n < max) {
         if (!m_select->fetch()) {
