@@ -12,6 +12,7 @@
 #include "data/datamodules.h"
 #include "data/passwords.h"
 #include "data/secrets.h"
+#include "data/logincompany.h"
 #include "data/settings.h"
 #include "maker.h"
 #include "ui_giris.h"
@@ -148,6 +149,10 @@ void TFrm_Giris::cxButton1Click()
 
     const QString dataYol = firmalar->value(QStringLiteral("DATA_YOL")).toString();
     Frm_DataModule->IBDatabase->open(database::dataDatabase(g_databaseFolder, dataYol));
+    // Printed pages carry the company's title.
+    session::setCompany(session::Company{firmalar->value(QStringLiteral("ID")).toLongLong(),
+                                         firmalar->value(QStringLiteral("FIRMA_KODU")).toString(),
+                                         firmalar->value(QStringLiteral("UNVANI")).toString()});
 
     Frm_Ana_Form = new TFrm_Ana_Form();
     openwindow::mainWindow() = Frm_Ana_Form.data();
