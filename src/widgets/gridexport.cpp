@@ -33,23 +33,6 @@ QString withXlsExtension(const QString &path)
     return base + QStringLiteral(".xls");
 }
 
-QString askFileName(QWidget *parent, const QString &filter)
-{
-    QFileDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("SaveDialog1"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("xls"));
-    dialog.setNameFilter(dialogFilter(filter));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return withXlsExtension(dialog.selectedFiles().constFirst());
-}
-
-namespace {
-
-// An Excel number format showing what the column shows: thousands separators and the
-// column's decimals, or the time with or without seconds.
 QString numberFormatOf(const GridColumn *c)
 {
     auto fixed = [](int decimals) {
@@ -70,6 +53,21 @@ QString numberFormatOf(const GridColumn *c)
         return {};
     }
 }
+
+QString askFileName(QWidget *parent, const QString &filter)
+{
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("xls"));
+    dialog.setNameFilter(dialogFilter(filter));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return withXlsExtension(dialog.selectedFiles().constFirst());
+}
+
+namespace {
 
 xls::Cell cellOf(const QVariant &v, const GridColumn *c, xls::StyleId style)
 {

@@ -5,10 +5,15 @@
 
 #include <QString>
 
+class GridColumn;
 class GridView;
 class QWidget;
 
 namespace gridexport {
+
+// An Excel number format showing what the column shows: thousands separators and the
+// column's decimals, or the time with or without seconds; empty for the General format.
+QString numberFormatOf(const GridColumn *column);
 
 // A filter as the windows give it ("Microsoft Excel Belgesi (*.xls)|*.xls") in the form the
 // file dialog takes.
