@@ -1,8 +1,13 @@
 #include <QAction>
 #include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QContextMenuEvent>
 #include <QDate>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
+#include "data/formats.h"
+#include "widgets/chartwindow.h"
 #include "widgets/gridview.h"
 #include "widgets/tablecommands.h"
 #include "widgets/tableprint.h"
@@ -431,6 +439,68 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(shown->actions().size(), 3);
         shown->close();
+    }
+
+    // The chart of a year report: a series per crew chief over the twelve months, the total
+    // row left out; only the selected rows when the caller narrows them.
+    void chartSeriesFromAYearReport()
+    {
+        VariantModel model(14, yearRows());
+        GridView view;
+        configureYearGrid(view, &model);
+        QList<GridColumn *> months;
+        for (int m = 1; m <= 12; ++m)
+            months << view.column(QStringLiteral("AY%1").arg(m));
+        const auto notMarker = [&](int r) {
+            return view.displayText(r, view.column("EKIP_BASI")) != QStringLiteral("---PRIM TOPLAM---");
+        };
+        ChartPanel panel = chartdata::rowsAsSeries(&view, view.column("EKIP_BASI"), months, notMarker);
+        QCOMPARE(panel.categories.size(), 12);
+        QCOMPARE(panel.categories.first(), QStringLiteral("Ocak"));
+        QCOMPARE(panel.categories.last(), QStringLiteral("Aralık"));
+        QCOMPARE(panel.series.size(), 3);
+        QCOMPARE(panel.series[0].name, QStringLiteral("Şükrü Çığıroğlu"));
+        QCOMPARE(panel.series[0].values[2], 301.5);
+        QCOMPARE(panel.series[2].name, QStringLiteral("Ayşe Güneş"));
+        QCOMPARE(panel.series[2].values[11], 12.0);
+        panel.decimals = 2;
+
+        ChartWindow window(ChartData{QStringLiteral("Aylık Prim Raporu"), QStringLiteral("2024"), {panel}});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.chartViews().size(), 1);
+        QChart *chart = window.chartViews().first()->chart();
+        auto *bars = qobject_cast<QBarSeries *>(chart->series().value(0));
+        QVERIFY(bars);
+        QCOMPARE(bars->count(), 3);
+        QCOMPARE(bars->barSets()[1]->label(), QStringLiteral("İsmail Öztürk"));
+        QCOMPARE(bars->barSets()[1]->at(11), 120.0);
+        QCOMPARE(ChartWindow::hoverText(panel, 0, 2), QStringLiteral("Şükrü Çığıroğlu — Mart: 301,50"));
+        // Hovering a bar shows its value.
+        emit bars->barSets()[0]->hovered(true, 2);
+        QCOMPARE(QToolTip::text(), QStringLiteral("Şükrü Çığıroğlu — Mart: 301,50"));
+
+        std::unique_ptr<QMenu> menu(window.makeContextMenu(nullptr));
+        QCOMPARE(menu->actions().value(0)->text(), ChartWindow::savePngText());
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("g.png"));
+        QVERIFY(window.savePng(png));
+        const QImage picture(png);
+        QCOMPARE(picture.size(), window.size());
+    }
+
+    // Categories down the side (long names): hover texts follow the reversed axis.
+    void horizontalChartHover()
+    {
+        ChartPanel panel{.title = QStringLiteral("Sefer"),
+                         .categories = {QStringLiteral("Ali"), QStringLiteral("Veli"), QStringLiteral("Ömer")},
+                         .series = {{QStringLiteral("Sefer"), {3, 5, 7}}},
+                         .horizontal = true};
+        QCOMPARE(ChartWindow::hoverText(panel, 0, 0), QStringLiteral("Ömer — Sefer: 7"));
+        QCOMPARE(ChartWindow::hoverText(panel, 0, 2), QStringLiteral("Ali — Sefer: 3"));
+        ChartWindow window(ChartData{QStringLiteral("Faaliyet Raporu"), {}, {panel, panel}});
+        auto *bars = qobject_cast<QAbstractBarSeries *>(window.chartViews()[0]->chart()->series().value(0));
+        QCOMPARE(bars->barSets()[0]->at(0), 7.0);
     }
 };
 

@@ -1,0 +1,78 @@
+#pragma once
+// A window of bar charts drawn from a table: each panel a chart of its own (categories along
+// one axis, a bar per series in each), values shown on hover, and the whole picture saved as
+// PNG from the window's context menu.
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class GridColumn;
+class GridView;
+class QChartView;
+class QMenu;
+
+struct ChartSeries
+{
+    QString name;
+    QList<double> values; // one per category
+};
+
+struct ChartPanel
+{
+    QString title{};
+    QStringList categories{};
+    QList<ChartSeries> series{};
+    int decimals = 0;        // of the values on hover and on the axis
+    bool horizontal = false; // categories down the left, for long names
+};
+
+struct ChartData
+{
+    QString caption{};  // the window's caption and the picture's title
+    QString subtitle{}; // the listed range or year
+    QList<ChartPanel> panels{};
+};
+
+namespace chartdata {
+
+// One series per shown row that `include` accepts (by view row), named by the row's text in
+// `label`, over the given columns, whose captions are the categories. An empty value counts
+// as 0.
+ChartPanel rowsAsSeries(GridView *view, GridColumn *label, const QList<GridColumn *> &values,
+                        const std::function<bool(int viewRow)> &include);
+
+} // namespace chartdata
+
+class ChartWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ChartWindow(const ChartData &data, QWidget *parent = nullptr);
+
+    const ChartData &data() const { return m_data; }
+    QList<QChartView *> chartViews() const { return m_views; }
+
+    // "Ahmet Yılmaz — Mart: 1.234,50" for a bar.
+    static QString hoverText(const ChartPanel &panel, int series, int category);
+    static QString savePngText(); // "PNG olarak kaydet..."
+
+    // The context menu as it shows; it holds "PNG olarak kaydet...".
+    QMenu *makeContextMenu(QWidget *parent);
+    // Every panel as one picture.
+    bool savePng(const QString &path) const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    QChartView *makeView(int panel);
+    void savePngWithDialog();
+
+    ChartData m_data;
+    QList<QChartView *> m_views;
+    QWidget *m_charts;
+};
