@@ -33,4 +33,8 @@ void info(const std::string &name, double value, const std::string &unit = "");
 // Median seconds of `runs` calls of f.
 double medianSeconds(int runs, const std::function<void()> &f);
 
+// Median seconds of each of fs, called in turns for `rounds` rounds, so that whatever else the
+// machine does meanwhile falls on all of them alike.
+std::vector<double> medianSecondsInTurns(int rounds, const std::vector<std::function<void()>> &fs);
+
 } // namespace bench

@@ -24,21 +24,24 @@ void listing()
     c.open(file);
     fb::Transaction t(&c);
     const QString sql = QStringLiteral("select\n sefer.* from sefer");
-    const double dataset = bench::medianSeconds(3, [&] {
-        Dataset ds(QStringLiteral("Tbl_Sefer"));
-        ds.setTransaction(&t);
-        ds.setSelectSql(sql);
-        ds.open();
-        ds.fetchAll();
-    });
-    const double raw = bench::medianSeconds(3, [&] {
-        fb::Statement s(&c, sql, fb::Statement::Parameters::Named, &t);
-        s.openCursor(&t);
-        qint64 n = 0;
-        while (s.fetch())
-            ++n;
-    });
-    bench::report("dataset.list_200k / raw cursor fetch", dataset / raw, 1.3);
+    // In turns, so that a busy moment of the machine falls on both sides alike.
+    const std::vector<double> medians = bench::medianSecondsInTurns(11, {
+        [&] {
+            Dataset ds(QStringLiteral("Tbl_Sefer"));
+            ds.setTransaction(&t);
+            ds.setSelectSql(sql);
+            ds.open();
+            ds.fetchAll();
+        },
+        [&] {
+            fb::Statement s(&c, sql, fb::Statement::Parameters::Named, &t);
+            s.openCursor(&t);
+            qint64 n = 0;
+            while (s.fetch())
+                ++n;
+        }});
+    bench::report("dataset.list_200k / raw cursor fetch", medians[0] / medians[1], 1.3);
+    bench::info("dataset.list_200k raw cursor fetch", medians[1] * 1000, " ms");
     t.commit();
     c.close();
 }
@@ -51,29 +54,24 @@ void saveAtScale()
     TFrm_DataModule small, large;
     small.IBDatabase->open(bench::databaseWithTrips(1000));
     large.IBDatabase->open(bench::databaseWithTrips(1000000));
-    std::vector<double> times[2];
-    TFrm_DataModule *modules[2] = {&small, &large};
-    for (int round = 0; round < 15; ++round) {
-        for (int i = 0; i < 2; ++i) {
-            Dataset *ds = modules[i]->Tbl_Sefer;
-            times[i].push_back(bench::medianSeconds(1, [&] {
-                if (ds->isOpen())
-                    ds->close();
-                ds->open();
-                ds->insert();
-                ds->setValue(QStringLiteral("TARIH"), QDate::currentDate());
-                ds->setValue(QStringLiteral("SAAT"), QTime::currentTime());
-                ds->post();
-                modules[i]->Tr_Edit->commitRetaining();
-                ds->fullReread();
-            }));
-        }
-    }
+    auto saveOne = [](TFrm_DataModule *m) {
+        return [m] {
+            Dataset *ds = m->Tbl_Sefer;
+            if (ds->isOpen())
+                ds->close();
+            ds->open();
+            ds->insert();
+            ds->setValue(QStringLiteral("TARIH"), QDate::currentDate());
+            ds->setValue(QStringLiteral("SAAT"), QTime::currentTime());
+            ds->post();
+            m->Tr_Edit->commitRetaining();
+            ds->fullReread();
+        };
+    };
+    const std::vector<double> medians = bench::medianSecondsInTurns(15, {saveOne(&small), saveOne(&large)});
     small.IBDatabase->close();
     large.IBDatabase->close();
-    for (auto &t : times)
-        std::sort(t.begin(), t.end());
-    const double s1k = times[0][times[0].size() / 2], s1m = times[1][times[1].size() / 2];
+    const double s1k = medians[0], s1m = medians[1];
     bench::report("dataset.save_one_trip 1M / 1k trips", s1m / s1k, 2);
     bench::info("dataset.save_one_trip at 1M trips", s1m * 1000, " ms");
 }

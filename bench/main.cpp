@@ -41,6 +41,20 @@ double medianSeconds(int runs, const std::function<void()> &f)
     return t[t.size() / 2];
 }
 
+std::vector<double> medianSecondsInTurns(int rounds, const std::vector<std::function<void()>> &fs)
+{
+    std::vector<std::vector<double>> times(fs.size());
+    for (int round = 0; round < rounds; ++round)
+        for (size_t i = 0; i < fs.size(); ++i)
+            times[i].push_back(medianSeconds(1, fs[i]));
+    std::vector<double> medians;
+    for (auto &t : times) {
+        std::sort(t.begin(), t.end());
+        medians.push_back(t[t.size() / 2]);
+    }
+    return medians;
+}
+
 } // namespace bench
 
 int main(int argc, char **argv)

@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "admin/firma_tanimlari.h"
+#include "admin/kullanici.h"
 #include "capslock.h"
 #include "data/datamodules.h"
 #include "data/formats.h"
@@ -71,9 +73,9 @@ TFrm_Ana_Form::TFrm_Ana_Form(QWidget *parent)
     for (const auto &[action, open] : opens)
         connect(action, &QAction::triggered, this, guarded(this, [open = open] { open(); }));
 
+    connect(ui->actKullanici, &QAction::triggered, this, guarded(this, [] { openKullanici(); }));
+    connect(ui->actSirketim, &QAction::triggered, this, guarded(this, [] { openFirma_Tanimlari(); }));
     // The windows these commands open are not part of the program yet: shown, but unusable.
-    for (QAction *a : {ui->actKullanici, ui->actSirketim})
-        a->setEnabled(false);
     for (const auto &l : launchers)
         l.button->setEnabled(l.button == ui->cxButton1);
     connect(ui->cxButton1, &QToolButton::clicked, this, guarded(this, [this] { cxButton1Click(); }));

@@ -6,11 +6,13 @@
 #include "data/datamodules.h"
 #include "data/datasetmodel.h"
 #include "giris.h"
+#include "termination.h"
 #include "widgets/messages.h"
 
 int app::run(QApplication &application)
 {
     DatasetModel::setErrorHandler([](const QString &message) { messages::errorBox(nullptr, message); });
+    termination::install();
 
     auto *giris = new TFrm_Giris();
     giris->exec();

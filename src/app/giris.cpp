@@ -10,9 +10,10 @@
 
 #include "ana_form.h"
 #include "data/datamodules.h"
+#include "data/logincompany.h"
 #include "data/passwords.h"
 #include "data/secrets.h"
-#include "data/logincompany.h"
+#include "data/session.h"
 #include "data/settings.h"
 #include "maker.h"
 #include "ui_giris.h"
@@ -22,7 +23,12 @@
 
 namespace {
 QString g_databaseFolder;
-}
+
+// Where a secret store is missing (a server session without a desktop keyring), the user is
+// told once, where it makes a difference.
+const QString noStoreNote = QStringLiteral("Bu oturumda şifre deposu (Secret Service) bulunamadı");
+constexpr long loginRefused = 335544472; // isc_login: user name and password not defined
+} // namespace
 
 QString app::databaseFolder()
 {
@@ -81,7 +87,15 @@ void TFrm_Giris::showEvent(QShowEvent *event)
 void TFrm_Giris::FormShow()
 {
     g_databaseFolder = settings::databaseFolder();
-    Frm_DataModule_Firma->IBDatabase->open(database::companyDatabase(g_databaseFolder));
+    try {
+        Frm_DataModule_Firma->IBDatabase->open(database::companyDatabase(g_databaseFolder));
+    } catch (const fb::Error &e) {
+        if (e.code() == loginRefused && !secrets::present())
+            throw fb::Error(e.message() + QStringLiteral("\n") + noStoreNote
+                                + QStringLiteral("; veritabanı şifresi okunamadı"),
+                            e.code());
+        throw;
+    }
 
     Dataset *firmalar = Frm_DataModule_Firma->Tbl_Firmalar;
     firmalar->open();
@@ -149,6 +163,8 @@ void TFrm_Giris::cxButton1Click()
 
     const QString dataYol = firmalar->value(QStringLiteral("DATA_YOL")).toString();
     Frm_DataModule->IBDatabase->open(database::dataDatabase(g_databaseFolder, dataYol));
+    // Kept for the administrator's rights; the row is found again by its key.
+    session::setUser(session::User{kullanicilar->value(QStringLiteral("ID")).toLongLong(), user});
     // Printed pages carry the company's title.
     session::setCompany(session::Company{firmalar->value(QStringLiteral("ID")).toLongLong(),
                                          firmalar->value(QStringLiteral("FIRMA_KODU")).toString(),
@@ -163,7 +179,7 @@ void TFrm_Giris::cxButton1Click()
     try {
         storeEntries();
     } catch (const std::exception &e) {
-        messages::errorBox(this, QString::fromUtf8(e.what()));
+        messages::errorBox(this, fb::messageOf(e));
     }
     accept();
 }
@@ -179,11 +195,16 @@ void TFrm_Giris::storeEntries()
         entries.animsa = QStringLiteral("False");
     }
     settings::writeLoginEntries(entries);
-    // An unavailable store only means the password is not remembered; nothing to tell.
-    if (ui->cb1->isChecked())
-        secrets::write(secrets::Entry::LoginPassword, ui->cxTextEdit2->text());
-    else
+    if (ui->cb1->isChecked()) {
+        static bool told = false;
+        if (!secrets::write(secrets::Entry::LoginPassword, ui->cxTextEdit2->text()) && !secrets::present()
+            && !told) {
+            told = true;
+            messages::bilgi(this, noStoreNote + QStringLiteral("; şifre anımsanmayacak."));
+        }
+    } else {
         secrets::remove(secrets::Entry::LoginPassword);
+    }
 }
 
 void TFrm_Giris::cxButton2Click()

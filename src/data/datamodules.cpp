@@ -22,10 +22,11 @@ struct TableStatements
 };
 
 void configure(Dataset *ds, fb::Transaction *t, const QString &select, const QString &refreshSelect,
-               const TableStatements &ts, const QString &generator)
+               const TableStatements &ts, const QString &generator,
+               Dataset::Scope scope = Dataset::Scope::Query)
 {
     ds->setTransaction(t);
-    ds->setSelectSql(select);
+    ds->setSelectSql(select, scope);
     QStringList params, sets;
     for (const QString &c : ts.columns) {
         params << QLatin1Char(':') + c;
@@ -75,7 +76,7 @@ TFrm_DataModule::TFrm_DataModule(QObject *parent) : QObject(parent)
     Tbl_Sefer = new Dataset(QStringLiteral("Tbl_Sefer"), this);
     configure(Tbl_Sefer, Tr_Edit, QStringLiteral("select\n sefer.* from sefer"),
               QStringLiteral("select\n sefer.* from sefer"), {"SEFER", seferColumns, true},
-              QStringLiteral("GEN_SEFER_ID"));
+              QStringLiteral("GEN_SEFER_ID"), Dataset::Scope::WholeTable);
     Tbl_Sefer->setInitialFetch(100);
     Ds_Sefer = new DataSource(QStringLiteral("Ds_Sefer"), Tbl_Sefer, this);
 
@@ -94,7 +95,7 @@ TFrm_DataModule::TFrm_DataModule(QObject *parent) : QObject(parent)
         const QString select = QStringLiteral("select * from %1").arg(table.toLower());
         *l.dataset = new Dataset(QStringLiteral("Tbl_") + QLatin1String(l.name), this);
         configure(*l.dataset, Tr_Tanim, select, select, {table, {"ID", table}, true},
-                  QStringLiteral("GEN_%1_ID").arg(table));
+                  QStringLiteral("GEN_%1_ID").arg(table), Dataset::Scope::WholeTable);
         (*l.dataset)->setInitialFetch(1 << 30);
         *l.source = new DataSource(QStringLiteral("Ds_") + QLatin1String(l.name), *l.dataset, this);
     }

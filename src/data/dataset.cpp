@@ -2,13 +2,17 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QTime>
 
 #include <ibase.h>
 
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <utility>
+
+#include <sys/mman.h>
 
 // Rows are kept as packed bytes in large chunks: a null bitmap, the fixed-size values as the
 // server sent them, then each text as a length and its Windows-1254 bytes. Values are decoded
@@ -29,9 +33,16 @@ public:
     explicit RowStore(const std::vector<Slot> &fieldSlots) : m_slots(fieldSlots)
     {
         m_nullBytes = int((fieldSlots.size() + 7) / 8);
-        for (const Slot &s : fieldSlots)
-            if (s.fixedOffset >= 0)
+        for (int i = 0; i < int(fieldSlots.size()); ++i) {
+            const Slot &s = fieldSlots[size_t(i)];
+            if (s.fixedOffset >= 0) {
                 m_fixedBytes = std::max(m_fixedBytes, s.fixedOffset + s.fixedSize);
+                m_fixedFields.push_back(i);
+            } else {
+                m_varFields.push_back(i);
+                m_hasBlobs = m_hasBlobs || (s.rawType != SQL_VARYING && s.rawType != SQL_TEXT);
+            }
+        }
     }
 
     static std::vector<Slot> layoutFor(const fb::Statement &st)
@@ -57,34 +68,63 @@ public:
         return fieldSlots;
     }
 
+    // The fetch loop's step: the row in the statement's output buffer, copied once, straight
+    // into its chunk, in room made for the longest row the layout allows. Nulls are taken
+    // without branching (they come and go from row to row) and values are copied in whole
+    // blocks: the output buffer has slack for that, and so has the room.
     quint64 encode(const fb::Statement &st)
     {
-        m_scratch.clear();
-        m_scratch.resize(size_t(m_nullBytes + m_fixedBytes), 0);
-        for (int i = 0; i < int(m_slots.size()); ++i) {
-            const Slot &s = m_slots[size_t(i)];
-            if (st.isNull(i)) {
-                m_scratch[size_t(i / 8)] |= char(1 << (i % 8));
-                if (s.varIndex >= 0)
-                    appendVar(nullptr, 0);
-                continue;
-            }
-            unsigned len = 0;
-            const unsigned char *p = st.rawField(i, &len);
-            if (s.fixedOffset >= 0) {
-                std::memcpy(m_scratch.data() + m_nullBytes + s.fixedOffset, p, size_t(s.fixedSize));
-            } else if (s.rawType == SQL_VARYING) {
-                unsigned short n;
-                std::memcpy(&n, p, 2);
-                appendVar(reinterpret_cast<const char *>(p + 2), n);
-            } else if (s.rawType == SQL_TEXT) {
-                appendVar(reinterpret_cast<const char *>(p), len);
-            } else {
-                const QByteArray b = fb::text::encode(st.value(i).toString());
-                appendVar(b.constData(), unsigned(b.size()));
+        const unsigned char *buf = st.rawBuffer();
+        const std::vector<fb::Statement::RawField> &raw = st.rawLayout();
+        // A text takes at most one byte more here than in the message with its length and null
+        // indicator; a long text (a blob) is read first to know its size. The slack takes the
+        // block copies running past the last value.
+        size_t room = size_t(m_nullBytes + m_fixedBytes) + st.rawBufferSize() + m_varFields.size()
+                      + fb::Statement::RawSlack;
+        if (m_hasBlobs) {
+            m_blobTexts.clear();
+            for (const int i : m_varFields) {
+                const fb::Statement::RawField &f = raw[size_t(i)];
+                if (f.type == SQL_VARYING || f.type == SQL_TEXT)
+                    continue;
+                const bool null = isNull(buf, f);
+                m_blobTexts.push_back(null ? QByteArray() : fb::text::encode(st.value(i).toString()));
+                room += lengthBytes(~0u) + size_t(m_blobTexts.back().size());
             }
         }
-        return store();
+        char *row = makeRoom(room);
+        std::memset(row, 0, size_t(m_nullBytes));
+        char *fixed = row + m_nullBytes;
+        for (const int i : m_fixedFields) {
+            const fb::Statement::RawField &f = raw[size_t(i)];
+            // A null's bytes are copied too, and never read; 8 bytes each time, the next field
+            // writing over what ran past this one.
+            row[i / 8] |= char(isNull(buf, f) << (i % 8));
+            std::memcpy(fixed + m_slots[size_t(i)].fixedOffset, buf + f.offset, 8);
+        }
+        char *p = fixed + m_fixedBytes;
+        size_t blob = 0;
+        for (const int i : m_varFields) {
+            const fb::Statement::RawField &f = raw[size_t(i)];
+            const bool null = isNull(buf, f);
+            row[i / 8] |= char(null << (i % 8));
+            if (f.type == SQL_VARYING || f.type == SQL_TEXT) {
+                const bool varying = f.type == SQL_VARYING;
+                const unsigned char *data = buf + f.offset + (varying ? 2 : 0);
+                unsigned len = varying ? std::min(varyingLength(buf + f.offset), f.length) : f.length;
+                len = null ? 0 : len;
+                p = writeLength(p, len);
+                for (unsigned k = 0; k < len; k += 16)
+                    std::memcpy(p + k, data + k, 16);
+                p += len;
+            } else {
+                const QByteArray &text = m_blobTexts[blob++];
+                p = writeLength(p, unsigned(text.size()));
+                std::memcpy(p, text.constData(), size_t(text.size()));
+                p += text.size();
+            }
+        }
+        return keep(size_t(p - row));
     }
 
     quint64 encode(const std::vector<QVariant> &values)
@@ -101,11 +141,10 @@ public:
                 continue;
             }
             char *p = m_scratch.data() + m_nullBytes + std::max(0, s.fixedOffset);
-            const double scaleFactor = s.factor;
             switch (s.rawType) {
-            case SQL_SHORT: { const short x = short(s.scale ? std::llround(v.toDouble() * scaleFactor) : v.toLongLong()); std::memcpy(p, &x, 2); break; }
-            case SQL_LONG: { const int x = int(s.scale ? std::llround(v.toDouble() * scaleFactor) : v.toLongLong()); std::memcpy(p, &x, 4); break; }
-            case SQL_INT64: { const qint64 x = s.scale ? std::llround(v.toDouble() * scaleFactor) : v.toLongLong(); std::memcpy(p, &x, 8); break; }
+            case SQL_SHORT: { const short x = short(s.scale ? fb::scaledInteger(v, s.scale) : v.toLongLong()); std::memcpy(p, &x, 2); break; }
+            case SQL_LONG: { const int x = int(s.scale ? fb::scaledInteger(v, s.scale) : v.toLongLong()); std::memcpy(p, &x, 4); break; }
+            case SQL_INT64: { const qint64 x = s.scale ? fb::scaledInteger(v, s.scale) : v.toLongLong(); std::memcpy(p, &x, 8); break; }
             case SQL_FLOAT: { const float x = v.toFloat(); std::memcpy(p, &x, 4); break; }
             case SQL_DOUBLE: case SQL_D_FLOAT: { const double x = v.toDouble(); std::memcpy(p, &x, 8); break; }
             case SQL_TYPE_DATE: {
@@ -192,25 +231,80 @@ public:
         return decode(ref, field).toLongLong();
     }
 
-    qint64 bytes() const { return qint64(m_chunks.size()) * ChunkSize; }
+    qint64 bytes() const
+    {
+        qint64 n = 0;
+        for (const Chunk &c : m_chunks)
+            n += qint64(c.size);
+        return n;
+    }
 
 private:
-    static constexpr size_t ChunkSize = size_t(1) << 20;
+    // Chunks grow from 64 KiB (a lookup list stays small) to 2 MiB, a huge page where the
+    // system offers one, and are mapped in one go: the fetch loop then meets no page faults,
+    // which cost a million rows a quarter of a million traps.
+    static constexpr size_t FirstChunk = size_t(64) << 10;
+    static constexpr size_t LargestChunk = size_t(2) << 20;
+    struct Chunk
+    {
+        char *data;
+        size_t size;
+        explicit Chunk(size_t bytes) : size(bytes)
+        {
+            void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            data = static_cast<char *>(p);
+            if (size >= LargestChunk)
+                madvise(data, size, MADV_HUGEPAGE);
+            madvise(data, size, MADV_POPULATE_WRITE); // where unknown, pages come on first use
+        }
+        ~Chunk()
+        {
+            if (data)
+                munmap(data, size);
+        }
+        Chunk(Chunk &&o) noexcept : data(std::exchange(o.data, nullptr)), size(o.size) {}
+        Chunk(const Chunk &) = delete;
+        Chunk &operator=(const Chunk &) = delete;
+        Chunk &operator=(Chunk &&) = delete;
+    };
+
+    static bool isNull(const unsigned char *buf, const fb::Statement::RawField &f)
+    {
+        short n;
+        std::memcpy(&n, buf + f.nullOffset, sizeof n);
+        return n != 0;
+    }
+
+    static unsigned varyingLength(const unsigned char *p)
+    {
+        unsigned short n;
+        std::memcpy(&n, p, sizeof n);
+        return n;
+    }
+
+    // Lengths take 7 bits a byte, the last byte without the high bit: below 128, one byte.
+    static size_t lengthBytes(unsigned len)
+    {
+        size_t n = 1;
+        for (; len >= 0x80; len >>= 7)
+            ++n;
+        return n;
+    }
+
+    static char *writeLength(char *p, unsigned len)
+    {
+        for (; len >= 0x80; len >>= 7)
+            *p++ = char(0x80 | (len & 0x7f));
+        *p++ = char(len);
+        return p;
+    }
 
     void appendVar(const char *data, unsigned len)
     {
-        // Lengths below 128 take one byte.
-        if (len < 0x80) {
-            m_scratch.push_back(char(len));
-        } else {
-            m_scratch.push_back(char(0x80 | (len & 0x7f)));
-            unsigned rest = len >> 7;
-            while (rest >= 0x80) {
-                m_scratch.push_back(char(0x80 | (rest & 0x7f)));
-                rest >>= 7;
-            }
-            m_scratch.push_back(char(rest));
-        }
+        char length[8];
+        m_scratch.insert(m_scratch.end(), length, writeLength(length, len));
         m_scratch.insert(m_scratch.end(), data, data + len);
     }
 
@@ -229,28 +323,41 @@ private:
         return p;
     }
 
-    quint64 store()
+    // Room for a new row of at most n bytes at the end of the last chunk.
+    char *makeRoom(size_t n)
     {
-        const size_t n = m_scratch.size();
-        if (m_chunks.empty() || m_used + n > m_chunkSizes.back()) {
-            const size_t size = std::max(ChunkSize, n);
-            m_chunks.emplace_back(new char[size]);
-            m_chunkSizes.push_back(size);
+        if (m_chunks.empty() || m_used + n > m_chunks.back().size) {
+            const size_t grown = m_chunks.empty() ? FirstChunk : std::min(LargestChunk, 2 * m_chunks.back().size);
+            const size_t page = 4096;
+            m_chunks.emplace_back(std::max(grown, (n + page - 1) / page * page));
             m_used = 0;
         }
-        std::memcpy(m_chunks.back().get() + m_used, m_scratch.data(), n);
+        return m_chunks.back().data + m_used;
+    }
+
+    // The row written there takes n bytes; its reference.
+    quint64 keep(size_t n)
+    {
         const quint64 ref = (quint64(m_chunks.size() - 1) << 32) | quint64(m_used);
         m_used += n;
         return ref;
     }
 
-    const char *at(quint64 ref) const { return m_chunks[size_t(ref >> 32)].get() + (ref & 0xffffffffu); }
+    quint64 store()
+    {
+        std::memcpy(makeRoom(m_scratch.size()), m_scratch.data(), m_scratch.size());
+        return keep(m_scratch.size());
+    }
+
+    const char *at(quint64 ref) const { return m_chunks[size_t(ref >> 32)].data + (ref & 0xffffffffu); }
 
     std::vector<Slot> m_slots;
+    std::vector<int> m_fixedFields, m_varFields;
+    std::vector<QByteArray> m_blobTexts; // a fetched row's long texts, read before it is measured
+    bool m_hasBlobs = false;
     int m_nullBytes = 0;
     int m_fixedBytes = 0;
-    std::vector<std::unique_ptr<char[]>> m_chunks;
-    std::vector<size_t> m_chunkSizes;
+    std::vector<Chunk> m_chunks;
     size_t m_used = 0;
     std::vector<char> m_scratch;
 
@@ -289,19 +396,16 @@ void Dataset::setTransaction(fb::Transaction *t)
     });
 }
 
-void Dataset::setSelectSql(const QString &sql)
+void Dataset::setSelectSql(const QString &sql, Scope scope)
 {
-    // A new statement means new rows: the old cursor and buffer go with the old text.
+    // A new statement means new rows: the old cursor and buffer go with the old text, and the
+    // refresh statement is checked again against the new layout.
     close();
     m_selectSql = sql;
+    m_scope = scope;
     m_params.clear();
     m_select.reset();
-    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression where(QStringLiteral("\\bwhere\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    m_orderedSelect = orderBy.match(sql).hasMatch();
-    m_filteredSelect = where.match(sql).hasMatch();
+    m_refresh.reset();
 }
 
 void Dataset::setParam(const QString &name, const QVariant &value)
@@ -329,6 +433,32 @@ fb::Statement &Dataset::statement(std::unique_ptr<fb::Statement> &slot, const QS
                                                fb::Statement::Parameters::Named, m_transaction);
     }
     return *slot;
+}
+
+// The refresh statement's rows go into the same store as the select's: they must have the
+// same fields, read the same way.
+fb::Statement &Dataset::refreshStatement()
+{
+    if (m_refresh)
+        return *m_refresh;
+    fb::Statement &ref = statement(m_refresh, m_refreshSql, "refresh");
+    const std::vector<fb::FieldInfo> &want = m_select->fields();
+    const std::vector<fb::FieldInfo> &got = ref.fields();
+    QString mismatch;
+    if (got.size() != want.size())
+        mismatch = QStringLiteral("%1 alan yerine %2").arg(want.size()).arg(got.size());
+    for (size_t i = 0; mismatch.isEmpty() && i < want.size(); ++i) {
+        if (got[i].name != want[i].name || ref.rawType(int(i)) != m_select->rawType(int(i))
+            || got[i].scale != want[i].scale)
+            mismatch = QStringLiteral("%1. alan %2 yerine %3").arg(i + 1).arg(want[i].name, got[i].name);
+    }
+    if (!mismatch.isEmpty()) {
+        m_refresh.reset();
+        throw fb::Error(QStringLiteral("%1: yenileme cümlesinin alanları seçim cümlesininkilerle "
+                                       "aynı değil (%2)")
+                            .arg(objectName(), mismatch));
+    }
+    return ref;
 }
 
 void Dataset::requireOpen() const
@@ -443,17 +573,29 @@ void Dataset::fetchMore(int rows)
         return;
     std::vector<quint64> fetched;
     fetched.reserve(size_t(std::min(rows, 65536)));
-    fetchRows(rows, fetched);
-    if (fetched.empty())
-        return;
-    const int first = rowCount();
-    emit rowsAboutToBeInserted(first, first + int(fetched.size()) - 1);
-    m_store->rows.insert(m_store->rows.end(), fetched.begin(), fetched.end());
-    emit rowsInserted(first, first + int(fetched.size()) - 1);
-    if (m_current < 0) {
-        m_current = 0;
-        emit currentChanged();
+    std::exception_ptr failure;
+    try {
+        fetchRows(rows, fetched);
+    } catch (...) {
+        // A cursor that failed gives nothing more: the rows read so far stay, and fetching
+        // ends here so that views asking again do not meet the error again and again.
+        m_select->closeCursor();
+        m_cursorEof = true;
+        m_skipKeys.clear();
+        failure = std::current_exception();
     }
+    if (!fetched.empty()) {
+        const int first = rowCount();
+        emit rowsAboutToBeInserted(first, first + int(fetched.size()) - 1);
+        m_store->rows.insert(m_store->rows.end(), fetched.begin(), fetched.end());
+        emit rowsInserted(first, first + int(fetched.size()) - 1);
+        if (m_current < 0) {
+            m_current = 0;
+            emit currentChanged();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Dataset::fetchAll()
@@ -478,6 +620,12 @@ QString Dataset::fieldName(int field) const
 fb::FieldType Dataset::fieldType(int field) const
 {
     return m_fields.at(size_t(field)).type;
+}
+
+int Dataset::fieldLength(int field) const
+{
+    const fb::FieldInfo &f = m_fields.at(size_t(field));
+    return f.type == fb::FieldType::Text ? f.length : 0;
 }
 
 int Dataset::fieldIndex(const QString &name) const
@@ -716,7 +864,7 @@ void Dataset::refreshCurrent()
         post();
     if (m_current < 0 || m_keyIndex < 0)
         return;
-    fb::Statement &ref = statement(m_refresh, m_refreshSql, "refresh");
+    fb::Statement &ref = refreshStatement();
     const QVariant k = value(m_keyIndex);
     for (const QString &n : ref.parameterNames())
         ref.setParameter(n, k);
@@ -757,8 +905,8 @@ bool Dataset::findKey(const QVariant &key)
     if (m_cursorEof)
         return false;
     // Only where the select takes every row in no particular order may a row be brought by key.
-    if (!m_orderedSelect && !m_filteredSelect && !m_refreshSql.isEmpty()) {
-        fb::Statement &ref = statement(m_refresh, m_refreshSql, "refresh");
+    if (m_scope == Scope::WholeTable && !m_refreshSql.isEmpty()) {
+        fb::Statement &ref = refreshStatement();
         for (const QString &n : ref.parameterNames())
             ref.setParameter(n, key);
         ref.openCursor(m_transaction);

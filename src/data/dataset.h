@@ -26,8 +26,13 @@ public:
     // Configuration.
     void setTransaction(fb::Transaction *t);
     fb::Transaction *transaction() const { return m_transaction; }
-    void setSelectSql(const QString &sql);
+    // What a select returns. WholeTable: every row of the update table in no particular
+    // order, so that a row wanted by key may be brought alone by the refresh statement
+    // instead of fetching up to it.
+    enum class Scope { Query, WholeTable };
+    void setSelectSql(const QString &sql, Scope scope = Scope::Query);
     QString selectSql() const { return m_selectSql; }
+    Scope scope() const { return m_scope; }
     void setInsertSql(const QString &sql) { m_insertSql = sql; resetStatements(); }
     void setUpdateSql(const QString &sql) { m_updateSql = sql; resetStatements(); }
     void setDeleteSql(const QString &sql) { m_deleteSql = sql; resetStatements(); }
@@ -84,6 +89,9 @@ public:
     int fieldCount() const override;
     QString fieldName(int field) const override;
     fb::FieldType fieldType(int field) const override;
+    // A text column's width in characters (the connection's text is one byte a character);
+    // 0 for other columns.
+    int fieldLength(int field) const;
     int fieldIndex(const QString &name) const override;
     QVariant value(int field) const override;
     void setValue(int field, const QVariant &v) override;
@@ -112,6 +120,7 @@ private:
     void setCurrentInternal(int row);
     void setState(DataState s);
     fb::Statement &statement(std::unique_ptr<fb::Statement> &slot, const QString &sql, const char *what);
+    fb::Statement &refreshStatement();
     QVariant paramValue(const QString &name) const;
     qint64 keyOfRow(int row) const;
     void releaseAll();
@@ -127,8 +136,7 @@ private:
     QHash<QString, int> m_fieldIndex;
     int m_keyIndex = -1;
     bool m_cursorEof = true;
-    bool m_orderedSelect = false;
-    bool m_filteredSelect = false;
+    Scope m_scope = Scope::Query;
     int m_initialFetch = 200;
 
     DataState m_state = DataState::Inactive;

@@ -1,5 +1,7 @@
 #include "datasetmodel.h"
 
+#include <QCoreApplication>
+
 namespace {
 std::function<void(const QString &)> &errorHandler()
 {
@@ -19,13 +21,23 @@ void DatasetModel::reportError(const QString &message)
         errorHandler()(message);
 }
 
+void DatasetModel::reportErrorLater(const QString &message)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        reportError(message);
+        return;
+    }
+    QMetaObject::invokeMethod(app, [message] { reportError(message); }, Qt::QueuedConnection);
+}
+
 DatasetModel::DatasetModel(Dataset *dataset, QObject *parent)
     : QAbstractTableModel(parent), m_dataset(dataset)
 {
-    m_columns = dataset->fieldCount();
+    mapFields();
     connect(dataset, &Dataset::aboutToReset, this, [this] { beginResetModel(); });
     connect(dataset, &Dataset::reset, this, [this] {
-        m_columns = m_dataset->fieldCount();
+        mapFields();
         endResetModel();
     });
     connect(dataset, &Dataset::rowsAboutToBeInserted, this,
@@ -35,9 +47,36 @@ DatasetModel::DatasetModel(Dataset *dataset, QObject *parent)
             [this](int row) { beginRemoveRows({}, row, row); });
     connect(dataset, &Dataset::rowRemoved, this, [this] { endRemoveRows(); });
     connect(dataset, &Dataset::rowChanged, this, [this](int row) {
-        if (row >= 0 && row < rowCount())
-            emit dataChanged(index(row, 0), index(row, std::max(0, m_columns - 1)));
+        if (row >= 0 && row < rowCount() && columnCount() > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+    // The rows go with the dataset.
+    connect(dataset, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        m_fieldOf.assign(m_fieldNames.size(), -1);
+        endResetModel();
+    });
+}
+
+void DatasetModel::setFields(const QStringList &names)
+{
+    beginResetModel();
+    m_fieldNames = names;
+    mapFields();
+    endResetModel();
+}
+
+// A dataset knows its fields once first opened; chosen fields keep their columns meanwhile.
+void DatasetModel::mapFields()
+{
+    m_fieldOf.clear();
+    if (m_fieldNames.isEmpty()) {
+        for (int f = 0; m_dataset && f < m_dataset->fieldCount(); ++f)
+            m_fieldOf.push_back(f);
+        return;
+    }
+    for (const QString &name : std::as_const(m_fieldNames))
+        m_fieldOf.push_back(m_dataset ? m_dataset->fieldIndex(name) : -1);
 }
 
 int DatasetModel::rowCount(const QModelIndex &parent) const
@@ -47,29 +86,29 @@ int DatasetModel::rowCount(const QModelIndex &parent) const
 
 int DatasetModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_columns;
+    return parent.isValid() ? 0 : int(m_fieldOf.size());
 }
 
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !m_dataset || (role != Qt::EditRole && role != Qt::DisplayRole))
         return QVariant();
-    return m_dataset->valueAt(index.row(), index.column());
+    return m_dataset->valueAt(index.row(), fieldOf(index.column()));
 }
 
 bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole || !m_dataset)
+    if (!index.isValid() || role != Qt::EditRole || !m_dataset || fieldOf(index.column()) < 0)
         return false;
     try {
         m_dataset->setCurrentRow(index.row());
         if (m_dataset->currentRow() != index.row())
             return false;
-        m_dataset->setValue(index.column(), value);
+        m_dataset->setValue(fieldOf(index.column()), value);
         return true;
     } catch (const std::exception &e) {
-        reportError(QStringLiteral("Değiştirilmiş veriyi kaydederken bir hata oluştu.\n")
-                    + fb::messageOf(e));
+        reportErrorLater(QStringLiteral("Değiştirilmiş veriyi kaydederken bir hata oluştu.\n")
+                         + fb::messageOf(e));
         return false;
     }
 }
@@ -84,8 +123,9 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation o, int role) const
 {
-    if (o == Qt::Horizontal && role == Qt::DisplayRole && m_dataset && section < m_columns)
-        return m_dataset->fieldName(section);
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && m_dataset && section >= 0
+        && section < columnCount() && fieldOf(section) >= 0)
+        return m_dataset->fieldName(fieldOf(section));
     return QAbstractTableModel::headerData(section, o, role);
 }
 
@@ -101,6 +141,6 @@ void DatasetModel::fetchMore(const QModelIndex &parent)
     try {
         m_dataset->fetchMore(10000);
     } catch (const std::exception &e) {
-        reportError(fb::messageOf(e));
+        reportErrorLater(fb::messageOf(e));
     }
 }

@@ -1,11 +1,13 @@
 #pragma once
-// Shows a dataset in a grid: one row per buffered row, one column per field. Raw values come
-// through Qt::EditRole; the grid formats them itself.
+// Shows a dataset in a grid or a list: one row per buffered row, one column per field (or per
+// chosen field). Raw values come through Qt::EditRole; the grid formats them itself.
 
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
+#include <vector>
 
 #include "dataset.h"
 
@@ -16,6 +18,8 @@ public:
     explicit DatasetModel(Dataset *dataset, QObject *parent = nullptr);
 
     Dataset *dataset() const { return m_dataset; }
+    // Only these fields, in this order (a lookup list shows one); every field when empty.
+    void setFields(const QStringList &names);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -30,8 +34,15 @@ public:
     // exception); the widgets layer points it at the general error box.
     static void setErrorHandler(std::function<void(const QString &)> handler);
     static void reportError(const QString &message);
+    // The same, once the model callback under way has returned: a modal box's event loop
+    // must not run while a view or a grid is inside setData, fetchMore or a model reset.
+    static void reportErrorLater(const QString &message);
 
 private:
+    void mapFields();
+    int fieldOf(int column) const { return m_fieldOf[size_t(column)]; }
+
     QPointer<Dataset> m_dataset;
-    int m_columns = 0;
+    QStringList m_fieldNames;
+    std::vector<int> m_fieldOf; // per column: the dataset's field, -1 while it has none such
 };

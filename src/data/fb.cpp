@@ -19,6 +19,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "formats.h"
+
 using namespace Firebird;
 
 namespace fb {
@@ -36,6 +38,8 @@ IUtil *util()
     return master()->getUtilInterface();
 }
 
+void (*g_serverErrorObserver)(const Error &) = nullptr;
+
 } // namespace
 
 Error errorOf(IStatus *status)
@@ -52,7 +56,10 @@ Error errorOf(IStatus *status)
     }
     const long code = codes.empty() ? 0 : codes.front();
     // The server's text is in the connection's character set.
-    return Error(text::decode(buf, int(std::strlen(buf))).trimmed(), code, std::move(codes));
+    Error e(text::decode(buf, int(std::strlen(buf))).trimmed(), code, std::move(codes));
+    if (g_serverErrorObserver)
+        g_serverErrorObserver(e);
+    return e;
 }
 
 namespace {
@@ -69,6 +76,12 @@ public:
     {
         if (failed())
             throw toError();
+    }
+    // The result of a call made with this status, once checked: st.checked(m->getCount(&st)).
+    template <class T> T checked(T result)
+    {
+        check();
+        return result;
     }
     Error toError() { return errorOf(&m_wrapper); }
 
@@ -110,6 +123,75 @@ const Codec &codec()
 
 } // namespace
 
+void end(IAttachment *p)
+{
+    Status st;
+    p->detach(&st);
+    if (st.failed())
+        p->release();
+}
+
+void end(ITransaction *p)
+{
+    Status st;
+    p->rollback(&st);
+    if (st.failed())
+        p->release();
+}
+
+void end(IStatement *p)
+{
+    Status st;
+    p->free(&st);
+    if (st.failed())
+        p->release();
+}
+
+void end(IResultSet *p)
+{
+    Status st;
+    p->close(&st);
+    if (st.failed())
+        p->release();
+}
+
+// A blob still open at this point is an unfinished one: a new blob is dropped, not stored.
+void end(IBlob *p)
+{
+    Status st;
+    p->cancel(&st);
+    if (st.failed())
+        p->release();
+}
+
+void end(IMessageMetadata *p)
+{
+    p->release();
+}
+
+void end(IMetadataBuilder *p)
+{
+    p->release();
+}
+
+void end(IProvider *p)
+{
+    p->release();
+}
+
+void end(IXpbBuilder *p)
+{
+    p->dispose();
+}
+
+void end(IService *p)
+{
+    Status st;
+    p->detach(&st);
+    if (st.failed())
+        p->release();
+}
+
 Error::Error(const QString &message, long code, std::vector<long> codes)
     : std::runtime_error(message.toStdString()), m_message(message), m_code(code),
       m_codes(std::move(codes))
@@ -125,7 +207,7 @@ QString messageOf(const std::exception &e)
 {
     if (const auto *fe = dynamic_cast<const Error *>(&e))
         return fe->message();
-    return QString::fromLocal8Bit(e.what());
+    return QString::fromUtf8(e.what()); // our own texts are made with toStdString()
 }
 
 namespace text {
@@ -181,6 +263,26 @@ void ensureLockFolder()
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+void (*g_attachHook)() = nullptr;
+
+void afterAttach()
+{
+    if (g_attachHook)
+        g_attachHook();
+}
+} // namespace
+
+void setAttachHook(void (*hook)())
+{
+    g_attachHook = hook;
+}
+
+void setServerErrorObserver(void (*observer)(const Error &))
+{
+    g_serverErrorObserver = observer;
+}
+
 Connection::Connection(QObject *parent) : QObject(parent) {}
 
 Connection::~Connection()
@@ -201,9 +303,8 @@ std::vector<unsigned char> makeDpb(const Credentials &c)
     const QByteArray user = c.user ? text::encode(*c.user) : QByteArray();
     const QByteArray password = c.password ? text::encode(*c.password) : QByteArray();
     Status st;
-    IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    Owned<IXpbBuilder> dpb(util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
     st.check();
-    std::unique_ptr<IXpbBuilder, void (*)(IXpbBuilder *)> guard(dpb, [](IXpbBuilder *b) { b->dispose(); });
     if (c.user) {
         dpb->insertString(&st, isc_dpb_user_name, user.constData());
         st.check();
@@ -218,7 +319,9 @@ std::vector<unsigned char> makeDpb(const Credentials &c)
     st.check();
     const unsigned char *b = dpb->getBuffer(&st);
     st.check();
-    return std::vector<unsigned char>(b, b + dpb->getBufferLength(&st));
+    const unsigned length = dpb->getBufferLength(&st);
+    st.check();
+    return std::vector<unsigned char>(b, b + length);
 }
 
 } // namespace
@@ -230,12 +333,12 @@ void Connection::open(const QString &fileName)
     m_fileName = fileName;
     const std::vector<unsigned char> dpb = makeDpb(m_credentials);
     Status st;
-    IProvider *provider = master()->getDispatcher();
-    IAttachment *att = provider->attachDatabase(&st, QFile::encodeName(fileName).constData(),
-                                                unsigned(dpb.size()), dpb.data());
-    provider->release();
+    Owned<IProvider> provider(master()->getDispatcher());
+    Owned<IAttachment> att(provider->attachDatabase(&st, QFile::encodeName(fileName).constData(),
+                                                    unsigned(dpb.size()), dpb.data()));
+    afterAttach();
     st.check();
-    m_attachment = att;
+    m_attachment = std::move(att);
 }
 
 void Connection::create(const QString &fileName)
@@ -252,14 +355,12 @@ void Connection::create(const QString &fileName)
     const QByteArray bytes = QFile::encodeName(sql);
     Status st;
     FB_BOOLEAN isCreate = false;
-    IAttachment *att = util()->executeCreateDatabase(&st, unsigned(bytes.size()), bytes.constData(),
-                                                     3, &isCreate);
+    Owned<IAttachment> att(util()->executeCreateDatabase(&st, unsigned(bytes.size()),
+                                                         bytes.constData(), 3, &isCreate));
+    afterAttach();
     st.check();
     // Re-attach so that the connection speaks WIN1254 like every other.
-    Status st2;
-    att->detach(&st2);
-    if (st2.failed())
-        att->release();
+    att.reset();
     open(fileName);
 }
 
@@ -274,11 +375,19 @@ void Connection::close()
         if (t && t->isActive())
             t->commit();
     }
+    m_attachment.reset();
+}
+
+void Connection::drop()
+{
+    if (!m_attachment)
+        return;
+    emit aboutToClose();
     Status st;
-    m_attachment->detach(&st);
-    if (st.failed())
-        m_attachment->release();
-    m_attachment = nullptr;
+    m_attachment->dropDatabase(&st);
+    st.check();
+    // A drop that succeeded ended the attachment.
+    m_attachment.take();
 }
 
 void Connection::registerTransaction(Transaction *t)
@@ -412,14 +521,8 @@ Transaction::~Transaction()
 {
     if (m_connection)
         m_connection->unregisterTransaction(this);
-    if (m_transaction && m_connection && m_connection->isOpen()) {
-        // Never reached through the program's own paths (connections commit on close);
-        // an abandoned transaction is rolled back rather than leaked.
-        Status st;
-        m_transaction->rollback(&st);
-        if (st.failed())
-            m_transaction->release();
-    }
+    // A transaction still active here (never through the program's own paths: connections
+    // commit on close) is rolled back by its holder rather than leaked.
 }
 
 void Transaction::start()
@@ -431,15 +534,15 @@ void Transaction::start()
     static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_nowait,
                                         isc_tpb_rec_version, isc_tpb_read_committed};
     Status st;
-    ITransaction *t = m_connection->attachment()->startTransaction(&st, sizeof tpb, tpb);
+    Owned<ITransaction> t(m_connection->attachment()->startTransaction(&st, sizeof tpb, tpb));
     st.check();
-    m_transaction = t;
+    m_transaction = std::move(t);
 }
 
 ITransaction *Transaction::handle()
 {
     ensureStarted();
-    return m_transaction;
+    return m_transaction.get();
 }
 
 void Transaction::commit()
@@ -448,8 +551,8 @@ void Transaction::commit()
         return;
     Status st;
     m_transaction->commit(&st);
-    st.check();
-    m_transaction = nullptr;
+    st.check(); // a failed commit keeps the transaction and its work
+    m_transaction.take();
     emit committed();
 }
 
@@ -460,12 +563,12 @@ void Transaction::rollback()
     Status st;
     m_transaction->rollback(&st);
     if (st.failed()) {
+        // Nothing more can be done with it: the interface goes, the error is told.
         Error e = st.toError();
-        m_transaction->release();
-        m_transaction = nullptr;
+        m_transaction.take()->release();
         throw e;
     }
-    m_transaction = nullptr;
+    m_transaction.take();
     emit rolledBack();
 }
 
@@ -536,35 +639,10 @@ Statement::Statement(Connection *connection, const QString &sql, Parameters p,
                      Transaction *prepareIn)
     : m_connection(connection), m_sql(sql)
 {
-    try {
-        prepare(p, prepareIn);
-    } catch (...) {
-        releaseAll();
-        throw;
-    }
+    prepare(p, prepareIn); // what it got so far goes with its holders if it fails
 }
 
-Statement::~Statement()
-{
-    releaseAll();
-}
-
-void Statement::releaseAll()
-{
-    closeCursor();
-    if (m_inMeta)
-        m_inMeta->release();
-    if (m_outMeta)
-        m_outMeta->release();
-    if (m_statement) {
-        Status st;
-        m_statement->free(&st);
-        if (st.failed())
-            m_statement->release();
-    }
-    m_inMeta = m_outMeta = nullptr;
-    m_statement = nullptr;
-}
+Statement::~Statement() = default; // the holders end the cursor first, the statement last
 
 bool Statement::hasParameter(const QString &name) const
 {
@@ -642,32 +720,28 @@ void Statement::prepare(Parameters p, Transaction *t)
         own = std::make_unique<Transaction>(m_connection);
         t = own.get();
     }
-    m_statement = m_connection->attachment()->prepare(&st, t->handle(), unsigned(sql.size()),
-                                                      sql.constData(), 3,
-                                                      IStatement::PREPARE_PREFETCH_METADATA);
-    st.check();
+    m_statement.reset(st.checked(m_connection->attachment()->prepare(
+        &st, t->handle(), unsigned(sql.size()), sql.constData(), 3,
+        IStatement::PREPARE_PREFETCH_METADATA)));
     if (own)
         own->commit();
-    m_outMeta = m_statement->getOutputMetadata(&st);
-    st.check();
-    const unsigned count = m_outMeta->getCount(&st);
+    m_outMeta.reset(st.checked(m_statement->getOutputMetadata(&st)));
+    const unsigned count = st.checked(m_outMeta->getCount(&st));
     for (unsigned i = 0; i < count; ++i) {
+        const char *alias = st.checked(m_outMeta->getAlias(&st, i));
+        const unsigned type = st.checked(m_outMeta->getType(&st, i)) & ~1u;
+        const int scale = st.checked(m_outMeta->getScale(&st, i));
+        const unsigned length = st.checked(m_outMeta->getLength(&st, i));
         FieldInfo f;
-        f.name = text::decode(m_outMeta->getAlias(&st, i), int(std::strlen(m_outMeta->getAlias(&st, i))))
-                     .toUpper();
-        const int scale = m_outMeta->getScale(&st, i);
-        f.type = fieldTypeOf(m_outMeta->getType(&st, i), scale);
+        f.name = text::decode(alias, int(std::strlen(alias))).toUpper();
+        f.type = fieldTypeOf(type, scale);
         f.scale = -scale;
-        f.length = int(m_outMeta->getLength(&st, i));
+        f.length = int(length);
         m_fields.push_back(f);
+        m_outLayout.push_back({st.checked(m_outMeta->getOffset(&st, i)),
+                               st.checked(m_outMeta->getNullOffset(&st, i)), length, int(type)});
     }
-    m_outBuffer.assign(m_outMeta->getMessageLength(&st), 0);
-    st.check();
-    for (unsigned i = 0; i < count; ++i) {
-        m_outLayout.push_back({m_outMeta->getOffset(&st, i), m_outMeta->getNullOffset(&st, i),
-                               m_outMeta->getLength(&st, i), int(m_outMeta->getType(&st, i) & ~1u)});
-    }
-    st.check();
+    m_outBuffer.assign(st.checked(m_outMeta->getMessageLength(&st)) + RawSlack, 0);
     buildInputMessage();
 }
 
@@ -676,30 +750,31 @@ void Statement::prepare(Parameters p, Transaction *t)
 void Statement::buildInputMessage()
 {
     Status st;
-    IMessageMetadata *described = m_statement->getInputMetadata(&st);
-    st.check();
-    const unsigned count = described->getCount(&st);
-    IMetadataBuilder *b = described->getBuilder(&st);
-    st.check();
+    Owned<IMessageMetadata> described(st.checked(m_statement->getInputMetadata(&st)));
+    const unsigned count = st.checked(described->getCount(&st));
+    Owned<IMetadataBuilder> b(st.checked(described->getBuilder(&st)));
     if (m_inTextLength.size() != count)
         m_inTextLength.assign(count, 0);
     for (unsigned i = 0; i < count; ++i) {
-        const unsigned type = described->getType(&st, i) & ~1u;
+        const unsigned type = st.checked(described->getType(&st, i)) & ~1u;
         if (type == SQL_TEXT || type == SQL_VARYING) {
-            unsigned len = std::max(m_inTextLength[i], described->getLength(&st, i));
+            const unsigned len = std::max(m_inTextLength[i], st.checked(described->getLength(&st, i)));
             m_inTextLength[i] = len;
             b->setType(&st, i, SQL_VARYING);
+            st.check();
             b->setLength(&st, i, len);
+            st.check();
         }
     }
-    IMessageMetadata *meta = b->getMetadata(&st);
-    b->release();
-    described->release();
-    st.check();
-    if (m_inMeta)
-        m_inMeta->release();
-    m_inMeta = meta;
-    m_inBuffer.assign(m_inMeta->getMessageLength(&st), 0);
+    Owned<IMessageMetadata> meta(st.checked(b->getMetadata(&st)));
+    std::vector<InField> layout;
+    for (unsigned i = 0; i < count; ++i)
+        layout.push_back({st.checked(meta->getOffset(&st, i)), st.checked(meta->getNullOffset(&st, i)),
+                          st.checked(meta->getType(&st, i)) & ~1u, st.checked(meta->getScale(&st, i))});
+    const unsigned length = st.checked(meta->getMessageLength(&st));
+    m_inMeta = std::move(meta);
+    m_inLayout = std::move(layout);
+    m_inBuffer.assign(length, 0);
 }
 
 int Statement::encodeDate(const QDate &d)
@@ -727,28 +802,24 @@ QTime Statement::decodeTime(unsigned encoded)
     return QTime(int(h), int(m), int(s), int(frac / 10));
 }
 
-namespace {
-
-qint64 scaledValue(const QVariant &v, int scale)
+qint64 scaledInteger(const QVariant &v, int places)
 {
     bool ok = false;
-    double d = v.toDouble(&ok);
-    if (!ok)
+    const double d = v.toDouble(&ok);
+    qint64 x = 0;
+    if (!ok || !formats::toScaled(d, places, &x))
         throw Error(QStringLiteral("Numerik değer çevrilemiyor: %1").arg(v.toString()));
-    return qint64(std::llround(d * std::pow(10.0, -scale)));
+    return x;
 }
-
-} // namespace
 
 void Statement::fillInputMessage(Transaction *t)
 {
-    Status st;
     // Fill the input message; text longer than declared rebuilds it first.
-    const unsigned count = m_inMeta->getCount(&st);
+    const unsigned count = unsigned(m_inLayout.size());
     std::vector<QByteArray> encoded(count);
     bool rebuild = false;
     for (unsigned i = 0; i < count; ++i) {
-        const unsigned type = m_inMeta->getType(&st, i) & ~1u;
+        const unsigned type = m_inLayout[i].type;
         const QVariant &v = m_values[i];
         if (type == SQL_VARYING && !v.isNull()) {
             encoded[i] = text::encode(v.toString());
@@ -762,16 +833,17 @@ void Statement::fillInputMessage(Transaction *t)
         buildInputMessage();
     std::fill(m_inBuffer.begin(), m_inBuffer.end(), 0);
     for (unsigned i = 0; i < count; ++i) {
-        unsigned char *p = m_inBuffer.data() + m_inMeta->getOffset(&st, i);
-        short *nullInd = reinterpret_cast<short *>(m_inBuffer.data() + m_inMeta->getNullOffset(&st, i));
+        const InField &field = m_inLayout[i];
+        unsigned char *p = m_inBuffer.data() + field.offset;
+        const unsigned type = field.type;
+        const int scale = field.scale;
         const QVariant &v = m_values[i];
         const bool isNull = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull()
-                                           && (m_inMeta->getType(&st, i) & ~1u) != SQL_VARYING);
-        *nullInd = isNull ? -1 : 0;
+                                           && type != SQL_VARYING);
+        const short nullInd = isNull ? -1 : 0;
+        std::memcpy(m_inBuffer.data() + field.nullOffset, &nullInd, sizeof nullInd);
         if (isNull)
             continue;
-        const unsigned type = m_inMeta->getType(&st, i) & ~1u;
-        const int scale = m_inMeta->getScale(&st, i);
         switch (type) {
         case SQL_VARYING: {
             const QByteArray &b = encoded[i];
@@ -781,17 +853,17 @@ void Statement::fillInputMessage(Transaction *t)
             break;
         }
         case SQL_SHORT: {
-            const short x = short(scale < 0 ? scaledValue(v, scale) : v.toLongLong());
+            const short x = short(scale < 0 ? scaledInteger(v, -scale) : v.toLongLong());
             std::memcpy(p, &x, sizeof x);
             break;
         }
         case SQL_LONG: {
-            const int x = int(scale < 0 ? scaledValue(v, scale) : v.toLongLong());
+            const int x = int(scale < 0 ? scaledInteger(v, -scale) : v.toLongLong());
             std::memcpy(p, &x, sizeof x);
             break;
         }
         case SQL_INT64: {
-            const qint64 x = scale < 0 ? scaledValue(v, scale) : v.toLongLong();
+            const qint64 x = scale < 0 ? scaledInteger(v, -scale) : v.toLongLong();
             std::memcpy(p, &x, sizeof x);
             break;
         }
@@ -838,22 +910,17 @@ void Statement::fillInputMessage(Transaction *t)
         case SQL_BLOB: {
             const QByteArray b = text::encode(v.toString());
             ISC_QUAD id{};
-            IBlob *blob = m_connection->attachment()->createBlob(&st, t->handle(), &id, 0, nullptr);
-            st.check();
-            for (qsizetype off = 0; off < b.size() && !st.failed(); off += 32000) {
+            Status st;
+            Owned<IBlob> blob(st.checked(
+                m_connection->attachment()->createBlob(&st, t->handle(), &id, 0, nullptr)));
+            for (qsizetype off = 0; off < b.size(); off += 32000) {
                 const unsigned len = unsigned(std::min<qsizetype>(32000, b.size() - off));
                 blob->putSegment(&st, len, b.constData() + off);
-            }
-            if (st.failed()) {
-                Error e = st.toError();
-                Status st2;
-                blob->cancel(&st2);
-                if (st2.failed())
-                    blob->release();
-                throw e;
+                st.check();
             }
             blob->close(&st);
             st.check();
+            blob.take();
             std::memcpy(p, &id, sizeof id);
             break;
         }
@@ -868,13 +935,11 @@ quint64 Statement::execute(Transaction *t)
     m_cursorTransaction = t; // blobs of a singleton result are read in it
     fillInputMessage(t);
     Status st;
-    m_statement->execute(&st, t->handle(), m_inMeta, m_inBuffer.data(),
-                         m_fields.empty() ? nullptr : m_outMeta,
+    m_statement->execute(&st, t->handle(), m_inMeta.get(), m_inBuffer.data(),
+                         m_fields.empty() ? nullptr : m_outMeta.get(),
                          m_fields.empty() ? nullptr : m_outBuffer.data());
     st.check();
-    const quint64 affected = m_statement->getAffectedRecords(&st);
-    st.check();
-    return affected;
+    return st.checked(m_statement->getAffectedRecords(&st));
 }
 
 void Statement::openCursor(Transaction *t)
@@ -882,8 +947,8 @@ void Statement::openCursor(Transaction *t)
     closeCursor();
     fillInputMessage(t);
     Status st;
-    m_cursor = m_statement->openCursor(&st, t->handle(), m_inMeta, m_inBuffer.data(), m_outMeta, 0);
-    st.check();
+    m_cursor.reset(st.checked(m_statement->openCursor(&st, t->handle(), m_inMeta.get(),
+                                                      m_inBuffer.data(), m_outMeta.get(), 0)));
     m_cursorTransaction = t;
 }
 
@@ -902,14 +967,8 @@ bool Statement::fetch()
 
 void Statement::closeCursor()
 {
-    if (!m_cursor)
-        return;
     m_cursorTransaction = nullptr;
-    Status st;
-    m_cursor->close(&st);
-    if (st.failed())
-        m_cursor->release();
-    m_cursor = nullptr;
+    m_cursor.reset();
 }
 
 bool Statement::isNull(int field) const
@@ -926,7 +985,7 @@ int Statement::rawType(int field) const
 
 const unsigned char *Statement::rawField(int field, unsigned *length) const
 {
-    const OutField &f = m_outLayout[size_t(field)];
+    const RawField &f = m_outLayout[size_t(field)];
     if (length)
         *length = f.length;
     return m_outBuffer.data() + f.offset;
@@ -940,31 +999,21 @@ QByteArray Statement::readBlob(const unsigned char *idBytes) const
     Transaction *t = m_cursorTransaction;
     if (!t)
         throw Error(QStringLiteral("BLOB okunamıyor: işlem yok"));
-    IBlob *blob = m_connection->attachment()->openBlob(&st, t->handle(), &id, 0, nullptr);
-    st.check();
+    Owned<IBlob> blob(st.checked(m_connection->attachment()->openBlob(&st, t->handle(), &id, 0, nullptr)));
     QByteArray out;
     char buf[16384];
     for (;;) {
         unsigned len = 0;
-        const int r = blob->getSegment(&st, sizeof buf, buf, &len);
+        const int r = st.checked(blob->getSegment(&st, sizeof buf, buf, &len));
         if (r == IStatus::RESULT_NO_DATA)
             break;
-        if (st.failed()) {
-            Error e = st.toError();
-            Status st2;
-            blob->close(&st2);
-            if (st2.failed())
-                blob->release();
-            throw e;
-        }
         out.append(buf, len);
         if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT)
             break;
     }
-    Status st2;
-    blob->close(&st2);
-    if (st2.failed())
-        blob->release();
+    blob->close(&st);
+    st.check();
+    blob.take();
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace Firebird {
@@ -23,9 +24,61 @@ class ITransaction;
 class IStatement;
 class IResultSet;
 class IMessageMetadata;
+class IMetadataBuilder;
+class IBlob;
+class IProvider;
+class IXpbBuilder;
+class IService;
 } // namespace Firebird
 
 namespace fb {
+
+// Ends a Firebird interface the way its kind asks (detach, rollback, free, close, cancel;
+// a plain release when that fails; release or dispose for the rest).
+void end(Firebird::IAttachment *p);
+void end(Firebird::ITransaction *p);
+void end(Firebird::IStatement *p);
+void end(Firebird::IResultSet *p);
+void end(Firebird::IBlob *p);
+void end(Firebird::IMessageMetadata *p);
+void end(Firebird::IMetadataBuilder *p);
+void end(Firebird::IProvider *p);
+void end(Firebird::IXpbBuilder *p);
+void end(Firebird::IService *p);
+
+// Owns one Firebird interface and ends it when it goes, on every path.
+template <class T> class Owned
+{
+public:
+    Owned() = default;
+    explicit Owned(T *p) : m_p(p) {}
+    ~Owned() { reset(); }
+    Owned(const Owned &) = delete;
+    Owned &operator=(const Owned &) = delete;
+    Owned(Owned &&o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
+    Owned &operator=(Owned &&o) noexcept
+    {
+        if (this != &o) {
+            reset();
+            m_p = std::exchange(o.m_p, nullptr);
+        }
+        return *this;
+    }
+
+    void reset(T *p = nullptr)
+    {
+        if (T *old = std::exchange(m_p, p))
+            end(old);
+    }
+    // The interface ended itself (a commit, free or close that succeeded): nothing to end.
+    T *take() { return std::exchange(m_p, nullptr); }
+    T *get() const { return m_p; }
+    T *operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+
+private:
+    T *m_p = nullptr;
+};
 
 // An error of the server or the client library, carrying the server's own text and its
 // error code (the first gds code of the status vector; 0 for errors raised by this layer).
@@ -51,6 +104,10 @@ Error errorOf(Firebird::IStatus *status);
 // The text to show for an error: the server's own for fb::Error, what() for the rest.
 QString messageOf(const std::exception &e);
 
+// A number as the whole count of 10^-places its column stores, rounded half away from zero
+// as the number shows (formats::toScaled); throws when it does not convert.
+qint64 scaledInteger(const QVariant &v, int places);
+
 // The single conversion point between the database's Windows-1254 bytes and QString.
 namespace text {
 QString decode(const char *bytes, int length);
@@ -60,6 +117,14 @@ QByteArray encode(const QString &s);
 
 // Embedded Firebird needs a lock folder the user may write; a private one is safe.
 void ensureLockFolder();
+
+// Called after every attach or create, successful or not: the embedded engine takes over
+// SIGINT and SIGTERM when it first attaches, and the program takes them back here.
+void setAttachHook(void (*hook)());
+
+// Called with every error of the server or the client library as this layer raises it, before
+// anyone handles it: lets a tool count what the server said against what reached the user.
+void setServerErrorObserver(void (*observer)(const Error &));
 
 class Transaction;
 
@@ -79,9 +144,13 @@ public:
     ~Connection() override;
 
     void setCredentials(const Credentials &c) { m_credentials = c; }
+    const Credentials &credentials() const { return m_credentials; }
     void open(const QString &fileName);
     void close();
-    bool isOpen() const { return m_attachment != nullptr; }
+    // Removes the attached database file, through the engine that owns it (the only way for a
+    // file on a server).
+    void drop();
+    bool isOpen() const { return bool(m_attachment); }
     QString fileName() const { return m_fileName; }
 
     // Creates a new, empty database (dialect 3, WIN1254 with Turkish collation) and leaves
@@ -96,7 +165,7 @@ public:
     // Runs one statement outside any dataset in a short transaction of its own.
     void executeImmediate(const QString &sql);
 
-    Firebird::IAttachment *attachment() const { return m_attachment; }
+    Firebird::IAttachment *attachment() const { return m_attachment.get(); }
     void registerTransaction(Transaction *t);
     void unregisterTransaction(Transaction *t);
 
@@ -105,7 +174,7 @@ signals:
     void aboutToClose();
 
 private:
-    Firebird::IAttachment *m_attachment = nullptr;
+    Owned<Firebird::IAttachment> m_attachment;
     QString m_fileName;
     Credentials m_credentials;
     QList<QPointer<Transaction>> m_transactions;
@@ -121,7 +190,7 @@ public:
     ~Transaction() override;
 
     Connection *connection() const { return m_connection; }
-    bool isActive() const { return m_transaction != nullptr; }
+    bool isActive() const { return bool(m_transaction); }
     void start();
     void ensureStarted()
     {
@@ -141,7 +210,7 @@ signals:
 
 private:
     QPointer<Connection> m_connection; // may go first when a module is destroyed
-    Firebird::ITransaction *m_transaction = nullptr;
+    Owned<Firebird::ITransaction> m_transaction;
 };
 
 // Column types as the program reads them.
@@ -181,15 +250,27 @@ public:
     // Selects: output description, then rows through a cursor.
     const std::vector<FieldInfo> &fields() const { return m_fields; }
     void openCursor(Transaction *t);
-    bool isCursorOpen() const { return m_cursor != nullptr; }
+    bool isCursorOpen() const { return bool(m_cursor); }
     // Next row into the output buffer; false at the end (the cursor is then closed).
     bool fetch();
     void closeCursor();
     bool isNull(int field) const;
     QVariant value(int field) const;
-    // Raw access used by the compact row store: the field's bytes in the output buffer.
+    // Raw access used by the compact row store: the field's bytes in the output buffer, and
+    // the buffer with each field's place in it, so that a row is copied without a call per
+    // field.
     const unsigned char *rawField(int field, unsigned *length) const;
     int rawType(int field) const;
+    struct RawField
+    {
+        unsigned offset, nullOffset, length;
+        int type; // SQL_* without the nullable bit
+    };
+    // The buffer goes on this many bytes past its last field: a copy may read whole blocks.
+    static constexpr unsigned RawSlack = 16;
+    const unsigned char *rawBuffer() const { return m_outBuffer.data(); }
+    size_t rawBufferSize() const { return m_outBuffer.size() - RawSlack; }
+    const std::vector<RawField> &rawLayout() const { return m_outLayout; }
 
     // Firebird's date and time encodings.
     static QDate decodeDate(int encoded);
@@ -199,7 +280,6 @@ public:
 
 private:
     void prepare(Parameters p, Transaction *t);
-    void releaseAll();
     void buildInputMessage();
     void fillInputMessage(Transaction *t);
     QByteArray readBlob(const unsigned char *id) const;
@@ -208,20 +288,23 @@ private:
     QString m_sql;
     QStringList m_paramNames;           // one per "?" in order
     std::vector<QVariant> m_values;     // per "?"
-    Firebird::IStatement *m_statement = nullptr;
-    Firebird::IMessageMetadata *m_inMeta = nullptr;
-    Firebird::IMessageMetadata *m_outMeta = nullptr;
-    Firebird::IResultSet *m_cursor = nullptr;
+    // Members go in reverse order: the cursor before the statement it belongs to.
+    Owned<Firebird::IStatement> m_statement;
+    Owned<Firebird::IMessageMetadata> m_inMeta;
+    Owned<Firebird::IMessageMetadata> m_outMeta;
+    Owned<Firebird::IResultSet> m_cursor;
     QPointer<Transaction> m_cursorTransaction;
     std::vector<unsigned char> m_inBuffer;
     std::vector<unsigned char> m_outBuffer;
     std::vector<FieldInfo> m_fields;
-    struct OutField
+    std::vector<RawField> m_outLayout; // read once: the fetch loop looks at it per field and row
+    struct InField
     {
-        unsigned offset, nullOffset, length;
-        int type;
+        unsigned offset, nullOffset;
+        unsigned type;
+        int scale;
     };
-    std::vector<OutField> m_outLayout; // read once: the fetch loop looks at it per field and row
+    std::vector<InField> m_inLayout;      // read once per input message
     std::vector<unsigned> m_inTextLength; // declared text lengths of the input message
 };
 

@@ -54,9 +54,12 @@ bool FieldLink::store()
             return true;
         if (v.typeId() == QMetaType::QString && v.toString().isEmpty() && cur.isNull())
             return true;
+        const QVariant stored = m_convert && !v.isNull() ? m_convert(v) : v;
         m_loading = true;
-        m_record->setValue(f, v);
+        m_record->setValue(f, stored);
         m_loading = false;
+        if (m_convert)
+            load();
         return true;
     } catch (const std::exception &e) {
         m_loading = false;

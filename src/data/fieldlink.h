@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 #include "record.h"
 
 class FieldLink : public QObject
@@ -22,6 +24,9 @@ public:
     void load();
     // Sends the editor's value to the record now; false when the record refused it.
     bool store();
+    // A value the user changed goes into the record converted (a typed password as its hash);
+    // the editor then shows what was stored.
+    void setStoreConversion(std::function<QVariant(const QVariant &)> convert) { m_convert = std::move(convert); }
 
     static FieldLink *of(QObject *editor);
 
@@ -33,5 +38,6 @@ private:
     QString m_field;
     QObject *m_editor;
     QMetaProperty m_property;
+    std::function<QVariant(const QVariant &)> m_convert;
     bool m_loading = false;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -261,6 +262,27 @@ Digits toDigits(double v, int places)
     }
     return d;
 }
+
+} // namespace
+
+bool toScaled(double v, int places, qint64 *out)
+{
+    if (!std::isfinite(v) || places < 0 || places > 18)
+        return false;
+    const Digits d = toDigits(v, places);
+    if (d.intDigits.size() + d.fracDigits.size() > 19)
+        return false;
+    quint64 x = 0;
+    for (const std::string *part : {&d.intDigits, &d.fracDigits})
+        for (const char c : *part)
+            x = x * 10 + quint64(c - '0'); // at most 19 digits: no wrap
+    if (x > quint64(std::numeric_limits<qint64>::max()))
+        return false;
+    *out = std::signbit(v) ? -qint64(x) : qint64(x);
+    return true;
+}
+
+namespace {
 
 void appendSection(QString &out, const Parsed::Section &sec, const Digits &d)
 {

@@ -49,6 +49,11 @@ QString pattern(double v, const QString &pattern);
 
 bool parseNumber(const QString &text, double *v);
 
+// v rounded half away from zero to `places` decimals as a whole number of 10^-places: the
+// rounding the patterns show with, so that a number is stored as it was shown. False when v
+// is not finite or does not fit in 64 bits.
+bool toScaled(double v, int places, qint64 *out);
+
 } // namespace formats
 
 // One of the program's two shared numeric editor definitions (money, quantity): editors and

@@ -1,6 +1,9 @@
 #include "data/secrets.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -54,12 +57,48 @@ bool run(QKeychain::Job *job)
     return finished;
 }
 
+// The bus names the keychain's back ends answer on: the Secret Service (gnome-keyring,
+// KeePassXC, KWallet 5.97+) and KWallet's own.
+const char *const storeNames[] = {"org.freedesktop.secrets", "org.kde.kwalletd6", "org.kde.kwalletd5"};
+constexpr int pingTimeoutMs = 250;
+
+// Whether a store runs in this session and answers, found out once and quickly: no session
+// bus, or no store running on it, means no store. A store that is not running is not started
+// here: D-Bus activation of a keyring without a desktop to unlock it in can wait for a
+// password prompt nobody sees. A store that does not answer a ping at once counts as absent.
+bool probe()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    for (const char *name : storeNames) {
+        const QString service = QLatin1String(name);
+        if (!bus.interface()->isServiceRegistered(service).value())
+            continue;
+        const QDBusMessage ping = QDBusMessage::createMethodCall(
+            service, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+        const QDBusMessage reply = bus.call(ping, QDBus::Block, pingTimeoutMs);
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+    return false;
+}
+
 bool usable()
 {
-    return QCoreApplication::instance() && !storeHangs;
+    if (!QCoreApplication::instance() || storeHangs)
+        return false;
+    return present();
 }
 
 } // namespace
+
+bool present()
+{
+    if (!QCoreApplication::instance())
+        return false;
+    static const bool answered = probe();
+    return answered;
+}
 
 std::optional<QString> read(Entry entry)
 {

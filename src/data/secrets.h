@@ -11,6 +11,10 @@ namespace secrets {
 
 enum class Entry { DatabasePassword, LoginPassword };
 
+// Whether a store runs in this session and answers; asked once per run, within a fraction of
+// a second. Without one every call below fails at once.
+bool present();
+
 std::optional<QString> read(Entry entry); // nullopt: no such entry, or no usable store
 bool write(Entry entry, const QString &value);
 bool remove(Entry entry); // true also when there was nothing to remove

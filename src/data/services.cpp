@@ -53,12 +53,9 @@ public:
     explicit Spb(unsigned kind)
     {
         Status st;
-        m_builder = master()->getUtilInterface()->getXpbBuilder(&st, kind, nullptr, 0);
+        m_builder.reset(master()->getUtilInterface()->getXpbBuilder(&st, kind, nullptr, 0));
         st.check();
     }
-    ~Spb() { m_builder->dispose(); }
-    Spb(const Spb &) = delete;
-    Spb &operator=(const Spb &) = delete;
 
     Spb &tag(unsigned char t) { return call([&](CheckStatusWrapper *st) { m_builder->insertTag(st, t); }); }
     Spb &text(unsigned char t, const QByteArray &value)
@@ -77,6 +74,7 @@ public:
     {
         Status st;
         const unsigned char *b = m_builder->getBuffer(&st);
+        st.check();
         const unsigned length = m_builder->getBufferLength(&st);
         st.check();
         return QByteArray(reinterpret_cast<const char *>(b), qsizetype(length));
@@ -91,7 +89,7 @@ private:
         st.check();
         return *this;
     }
-    IXpbBuilder *m_builder = nullptr;
+    Owned<IXpbBuilder> m_builder;
 };
 
 // File names go to the engine as the file system's bytes.
@@ -195,21 +193,11 @@ Services::Services(const QString &server, const Credentials &credentials)
                                                       : server + QStringLiteral(":service_mgr"));
     const QByteArray bytes = spb.bytes();
     Status st;
-    IProvider *provider = master()->getDispatcher();
-    m_service = provider->attachServiceManager(&st, name.constData(), unsigned(bytes.size()),
-                                               reinterpret_cast<const unsigned char *>(bytes.constData()));
-    provider->release();
+    Owned<IProvider> provider(master()->getDispatcher());
+    Owned<IService> service(provider->attachServiceManager(
+        &st, name.constData(), unsigned(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData())));
     st.check();
-}
-
-Services::~Services()
-{
-    if (!m_service)
-        return;
-    Status st;
-    m_service->detach(&st);
-    if (st.failed())
-        m_service->release();
+    m_service = std::move(service);
 }
 
 void Services::start(const QByteArray &spb)

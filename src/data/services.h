@@ -12,10 +12,6 @@
 
 class QIODevice;
 
-namespace Firebird {
-class IService;
-}
-
 namespace fb {
 
 // A database as a connection string names it, split into the server part and the path the
@@ -38,7 +34,7 @@ class Services
 public:
     // Attaches to the service manager of `server` ("" for the embedded engine).
     Services(const QString &server, const Credentials &credentials);
-    ~Services();
+    ~Services() = default;
     Services(const Services &) = delete;
     Services &operator=(const Services &) = delete;
 
@@ -72,7 +68,7 @@ private:
     // Reads the action's text output until it ends; errors of the action arrive here.
     QStringList readLines();
 
-    Firebird::IService *m_service = nullptr;
+    Owned<Firebird::IService> m_service;
 };
 
 } // namespace fb

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "data/fb.h"
 #include "setup/setup.h"
 
 namespace setup {
@@ -106,7 +107,7 @@ void restoreInto(fb::Services &services, QFile &in, const QString &database,
         dropDatabase(database, credentials);
         if (dynamic_cast<const Error *>(&e))
             throw;
-        throw Error(in.fileName(), QString::fromLocal8Bit(e.what()));
+        throw Error(in.fileName(), fb::messageOf(e));
     } catch (...) {
         dropDatabase(database, credentials);
         throw;
@@ -164,7 +165,7 @@ void backupDatabase(const QString &database, const QString &file,
     } catch (const Error &) {
         throw;
     } catch (const std::runtime_error &e) {
-        throw Error(file, QString::fromLocal8Bit(e.what()));
+        throw Error(file, fb::messageOf(e));
     }
 }
 

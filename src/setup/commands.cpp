@@ -9,6 +9,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "data/fb.h"
 #include "data/settings.h"
 #include "setup/backup.h"
 #include "setup/setup.h"
@@ -125,7 +126,7 @@ void pointAt(bool system, const QString &programDir)
     try {
         settings::writePointer(scopeOf(system), dir);
     } catch (const std::runtime_error &e) {
-        throw Error(QStringLiteral("installation pointer"), QString::fromLocal8Bit(e.what()));
+        throw Error(QStringLiteral("installation pointer"), fb::messageOf(e));
     }
     std::cout << "Kalvora " << (system ? "for every user of this computer" : "for this user")
               << " now uses the installation in " << dir.toStdString() << " ("

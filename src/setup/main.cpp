@@ -77,8 +77,8 @@ Options:
                      (several computers): files are then created by the server, so the
                      folder and its Bos_Data subfolder must already exist there and be
                      writable by the server's account, and each company's data database is
-                     created from the schema through the server instead of being copied from
-                     the template file.
+                     restored by the server from a backup of the template, streamed through
+                     this machine, instead of being copied as a file.
   --company CODE     Company code (at most 20 characters).
   --user NAME        Name of the first user (at most 50 characters).
   --program-dir DIR  Folder of the kalvora program; default: the folder of this tool. For
@@ -270,6 +270,6 @@ int main(int argc, char *argv[])
     } catch (const fb::Error &e) {
         fail(QStringLiteral("database"), e.message());
     } catch (const std::exception &e) {
-        fail(args.first(), QString::fromLocal8Bit(e.what()));
+        fail(args.first(), fb::messageOf(e));
     }
 }

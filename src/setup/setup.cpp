@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringEncoder>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data/datadatabase.h"
 #include "data/passwords.h"
 #include "data/secrets.h"
 #include "setup/trips.h"
@@ -48,10 +48,8 @@ auto attempt(const QString &what, F &&f)
         return f();
     } catch (const Error &) {
         throw;
-    } catch (const fb::Error &e) {
-        throw Error(what, e.message().simplified());
     } catch (const std::exception &e) {
-        throw Error(what, QString::fromLocal8Bit(e.what()).simplified());
+        throw Error(what, fb::messageOf(e).simplified());
     }
 }
 
@@ -250,20 +248,9 @@ int nextId(fb::Connection *c, fb::Transaction *t, const QString &generator)
 
 } // namespace
 
-// A server's file is known to exist when it can be attached.
 bool databaseExists(const QString &file, const fb::Credentials &credentials)
 {
-    if (!isServerPath(file))
-        return QFileInfo::exists(file);
-    fb::Connection c;
-    c.setCredentials(credentials);
-    try {
-        c.open(file);
-    } catch (const fb::Error &) {
-        return false;
-    }
-    c.close();
-    return true;
+    return database::databaseExists(file, credentials);
 }
 
 // Drops a database through the engine that made it: the only way to remove a file a server
@@ -307,9 +294,7 @@ QString schemaScript(const QString &name)
 
 bool isServerPath(const QString &path)
 {
-    // Two or more characters before the colon, so that "C:\..." stays a local path.
-    static const QRegularExpression server(QStringLiteral("^[^/\\\\:]{2,}(/[^/\\\\:]+)?:"));
-    return server.match(path).hasMatch();
+    return database::isServerPath(path);
 }
 
 QString normalizedFolder(const QString &folder)
@@ -361,14 +346,8 @@ fb::Credentials defaultCredentials(const QString &user)
 
 QString dataDatabaseName(const QDateTime &when, const std::function<bool(const QString &)> &taken)
 {
-    QDateTime t = when;
-    // A day's worth of seconds: a folder that full is broken, not busy.
-    for (int i = 0; i < 86400; ++i, t = t.addSecs(1)) {
-        const QString name = t.toString(QStringLiteral("yyyy_HH_mm_ss"));
-        if (!taken(name))
-            return name;
-    }
-    throw Error(QStringLiteral("data database name"), QStringLiteral("no free name left"));
+    return attempt(QStringLiteral("data database name"),
+                   [&] { return database::dataDatabaseName(when, taken); });
 }
 
 QString dataDatabaseFile(const QString &dbFolder, const QString &dataName)
@@ -424,25 +403,13 @@ Installation init(const InitOptions &o)
     createDatabase(inst.templateDatabase, QStringLiteral("data.sql"), o.credentials,
                    [&] { undo.database(inst.templateDatabase); });
 
-    auto taken = [&](const QString &name) {
-        const QString file = join(inst.dbFolder, name + QStringLiteral(".FDB"));
-        if (server)
-            return databaseExists(file, o.credentials);
-        return QFileInfo::exists(dataDatabaseFile(inst.dbFolder, name));
-    };
-    inst.dataName = dataDatabaseName(o.now, taken);
+    // Made the way the program makes every company's: a copy of the template, never over an
+    // existing file.
+    inst.dataName = attempt(inst.templateDatabase, [&] {
+        return database::createDataDatabase(inst.dbFolder, o.now, {}, o.credentials);
+    });
     inst.dataDatabase = join(inst.dbFolder, inst.dataName + QStringLiteral(".FDB"));
-    if (server) {
-        // A server's files are out of reach: the copy of the template is made the way the
-        // template itself was.
-        createDatabase(inst.dataDatabase, QStringLiteral("data.sql"), o.credentials,
-                       [&] { undo.database(inst.dataDatabase); });
-    } else {
-        if (!QFile::copy(inst.templateDatabase, inst.dataDatabase))
-            throw Error(inst.dataDatabase,
-                        QStringLiteral("cannot copy %1").arg(inst.templateDatabase));
-        undo.file(inst.dataDatabase);
-    }
+    undo.database(inst.dataDatabase);
 
     const QString hash = attempt(QStringLiteral("password"), [&] { return passwords::hash(o.password); });
     attempt(inst.companyDatabase, [&] {

@@ -1,6 +1,5 @@
 #include "editors.h"
 
-#include <QAbstractListModel>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -111,10 +110,10 @@ void ValueLineEdit::beginEdit()
         return;
     try {
         dataset->edit();
-    } catch (const fb::Error &e) {
+    } catch (const std::exception &e) {
         m_typing = false;
         refreshText();
-        DatasetModel::reportError(e.message());
+        DatasetModel::reportError(fb::messageOf(e));
     }
 }
 
@@ -397,70 +396,6 @@ bool NumberEdit::isEmptyText(const QString &text) const
 
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-// One text column of a dataset, in its order, following its rows as they come and go.
-class LookupListModel : public QAbstractListModel
-{
-public:
-    LookupListModel(Dataset *dataset, const QString &field, QObject *parent)
-        : QAbstractListModel(parent), m_dataset(dataset), m_field(field)
-    {
-        connect(dataset, &Dataset::aboutToReset, this, [this] { beginResetModel(); });
-        connect(dataset, &Dataset::reset, this, [this] { endResetModel(); });
-        connect(dataset, &Dataset::rowsAboutToBeInserted, this,
-                [this](int first, int last) { beginInsertRows({}, first, last); });
-        connect(dataset, &Dataset::rowsInserted, this, [this] { endInsertRows(); });
-        connect(dataset, &Dataset::rowAboutToBeRemoved, this,
-                [this](int row) { beginRemoveRows({}, row, row); });
-        connect(dataset, &Dataset::rowRemoved, this, [this] { endRemoveRows(); });
-        connect(dataset, &Dataset::rowChanged, this, [this](int row) {
-            if (row >= 0 && row < rowCount())
-                emit dataChanged(index(row), index(row));
-        });
-    }
-
-    Dataset *dataset() const { return m_dataset; }
-
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        if (parent.isValid() || !m_dataset || !m_dataset->isOpen())
-            return 0;
-        return m_dataset->rowCount();
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-            return QVariant();
-        return text(index.row());
-    }
-
-    QString text(int row) const
-    {
-        if (!m_dataset)
-            return QString();
-        const int f = m_dataset->fieldIndex(m_field);
-        return f < 0 ? QString() : m_dataset->valueAt(row, f).toString();
-    }
-
-    bool canFetchMore(const QModelIndex &parent) const override
-    {
-        return !parent.isValid() && m_dataset && m_dataset->isOpen() && m_dataset->canFetchMore();
-    }
-    void fetchMore(const QModelIndex &parent) override
-    {
-        if (canFetchMore(parent))
-            m_dataset->fetchMore(1000);
-    }
-
-private:
-    QPointer<Dataset> m_dataset;
-    QString m_field;
-};
-
-} // namespace
-
 LookupEdit::LookupEdit(QWidget *parent) : ValueLineEdit(parent)
 {
     addDropDownButton();
@@ -470,14 +405,39 @@ LookupEdit::LookupEdit(QWidget *parent) : ValueLineEdit(parent)
 void LookupEdit::setList(Dataset *dataset, const QString &field)
 {
     delete m_model;
-    m_model = new LookupListModel(dataset, field, this);
+    m_model = new DatasetModel(dataset, this);
+    m_model->setFields({field});
     if (m_view)
         m_view->setModel(m_model);
 }
 
 Dataset *LookupEdit::listDataset() const
 {
-    return m_model ? static_cast<LookupListModel *>(m_model)->dataset() : nullptr;
+    return m_model ? m_model->dataset() : nullptr;
+}
+
+QString LookupEdit::itemText(int row) const
+{
+    return m_model->index(row, 0).data(Qt::EditRole).toString();
+}
+
+// The first row whose folded text passes, fetching on as far as needed: a value not fetched
+// yet is still listed. A fetch that fails is reported by the model and ends the search.
+int LookupEdit::findRow(const std::function<bool(const QString &folded)> &matches) const
+{
+    if (!m_model)
+        return -1;
+    for (int r = 0;; ++r) {
+        if (r >= m_model->rowCount()) {
+            if (!m_model->canFetchMore({}))
+                return -1;
+            m_model->fetchMore({});
+            if (r >= m_model->rowCount())
+                return -1;
+        }
+        if (matches(fold(itemText(r))))
+            return r;
+    }
 }
 
 QString LookupEdit::textFor(const QVariant &v) const
@@ -487,33 +447,21 @@ QString LookupEdit::textFor(const QVariant &v) const
 
 int LookupEdit::findExact(const QString &text) const
 {
-    if (!m_model)
-        return -1;
-    auto *model = static_cast<LookupListModel *>(m_model);
     const QString wanted = fold(text);
-    for (int r = 0; r < model->rowCount(); ++r)
-        if (fold(model->text(r)) == wanted)
-            return r;
-    return -1;
+    return findRow([&](const QString &item) { return item == wanted; });
 }
 
 int LookupEdit::findPrefix(const QString &typed) const
 {
-    if (!m_model)
-        return -1;
-    auto *model = static_cast<LookupListModel *>(m_model);
     const QString wanted = fold(typed);
-    for (int r = 0; r < model->rowCount(); ++r)
-        if (fold(model->text(r)).startsWith(wanted))
-            return r;
-    return -1;
+    return findRow([&](const QString &item) { return item.startsWith(wanted); });
 }
 
 QVariant LookupEdit::parse(const QString &text, bool *ok) const
 {
     const int row = findExact(text);
     *ok = row >= 0;
-    return *ok ? QVariant(static_cast<LookupListModel *>(m_model)->text(row)) : QVariant();
+    return *ok ? QVariant(itemText(row)) : QVariant();
 }
 
 void LookupEdit::search(const QString &typed)
@@ -523,11 +471,11 @@ void LookupEdit::search(const QString &typed)
     const int row = findPrefix(typed);
     if (row < 0)
         return;
-    const QString item = static_cast<LookupListModel *>(m_model)->text(row);
+    const QString item = itemText(row);
     setText(item);
     setSelection(int(item.size()), -int(item.size() - typed.size()));
     if (m_view)
-        m_view->setCurrentIndex(m_model->index(row));
+        m_view->setCurrentIndex(m_model->index(row, 0));
 }
 
 void LookupEdit::pick(int row)
@@ -535,7 +483,7 @@ void LookupEdit::pick(int row)
     if (m_popup)
         m_popup->hide();
     if (row >= 0 && m_model && row < m_model->rowCount())
-        takeUserValue(static_cast<LookupListModel *>(m_model)->text(row));
+        takeUserValue(itemText(row));
 }
 
 void LookupEdit::keyPressEvent(QKeyEvent *e)
@@ -571,7 +519,7 @@ void LookupEdit::showPopup()
     int current = findPrefix(text());
     if (text().isEmpty())
         current = -1;
-    m_view->setCurrentIndex(current >= 0 ? m_model->index(current) : m_model->index(0));
+    m_view->setCurrentIndex(current >= 0 ? m_model->index(current, 0) : m_model->index(0, 0));
     placePopup(m_popup, this);
     m_view->setFocus(Qt::PopupFocusReason);
 }
@@ -771,6 +719,44 @@ void MemoEdit::showPopup()
     m_popup->setFixedSize(std::max(width(), 240), 160);
     placePopup(m_popup, this);
     m_text->setFocus(Qt::PopupFocusReason);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TextEdit::TextEdit(QWidget *parent) : ValueLineEdit(parent)
+{
+    setDeleteEmpties(false);
+}
+
+QString TextEdit::textFor(const QVariant &v) const
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+QVariant TextEdit::parse(const QString &text, bool *ok) const
+{
+    *ok = true;
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PasswordEdit::PasswordEdit(QWidget *parent) : ValueLineEdit(parent)
+{
+    setEchoMode(QLineEdit::Password);
+    setDeleteEmpties(false);
+}
+
+QString PasswordEdit::textFor(const QVariant &v) const
+{
+    // Characters nobody types, so that the stand-in is never taken for a password.
+    return v.isNull() || hasFocus() ? QString() : QString(8, QChar(0x2022));
+}
+
+QVariant PasswordEdit::parse(const QString &text, bool *ok) const
+{
+    *ok = true;
+    return text;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,11 +14,13 @@
 #include <QTime>
 #include <QVariant>
 
+#include <functional>
+
+#include "data/datasetmodel.h"
 #include "widgets/gridcolumn.h"
 
 class Dataset;
 class NumberDefinition;
-class QAbstractListModel;
 class QCalendarWidget;
 class QFrame;
 class QListView;
@@ -65,6 +67,8 @@ public:
     bool commit();
     // The Delete key: empties the value as the user's change.
     void clearValue();
+    // Drops what is typed: the editor shows its value again.
+    void revert() { refreshText(); }
 
 signals:
     void valueChanged();
@@ -172,7 +176,7 @@ public:
     explicit LookupEdit(QWidget *parent = nullptr);
     void setList(Dataset *dataset, const QString &field);
     Dataset *listDataset() const;
-    QAbstractListModel *listModel() const { return m_model; }
+    DatasetModel *listModel() const { return m_model; }
     QListView *popupView() const { return m_view; }
     QFrame *popup() const { return m_popup; }
     void showPopup() override;
@@ -188,8 +192,10 @@ private:
     void pick(int row);
     int findPrefix(const QString &typed) const;
     int findExact(const QString &text) const;
+    int findRow(const std::function<bool(const QString &folded)> &matches) const;
+    QString itemText(int row) const;
 
-    QAbstractListModel *m_model = nullptr;
+    DatasetModel *m_model = nullptr;
     QPointer<QFrame> m_popup;
     QListView *m_view = nullptr;
     bool m_deleting = false;
@@ -239,6 +245,33 @@ protected:
 private:
     QPointer<QFrame> m_popup;
     QPlainTextEdit *m_text = nullptr;
+};
+
+// Plain text; an empty text is no value. Delete deletes a character, as in any text box.
+class TextEdit : public ValueLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TextEdit(QWidget *parent = nullptr);
+
+protected:
+    QString textFor(const QVariant &v) const override;
+    QVariant parse(const QString &text, bool *ok) const override;
+};
+
+// A password. What is typed shows as mask characters; a stored value (a hash, never to be
+// shown) appears as a fixed row of them while the editor is not focused, and as an empty
+// editor while it is: what is typed then replaces it, and nothing typed keeps it.
+class PasswordEdit : public ValueLineEdit
+{
+    Q_OBJECT
+public:
+    explicit PasswordEdit(QWidget *parent = nullptr);
+
+protected:
+    QString textFor(const QVariant &v) const override;
+    QVariant parse(const QString &text, bool *ok) const override;
+    bool isEmptyText(const QString &text) const override { return text.isEmpty(); }
 };
 
 // A fixed list of items with images, each storing its own value; empty until chosen.

@@ -163,6 +163,11 @@ QString GridColumn::displayText(const QVariant &raw) const
     }
     case ColumnKind::Check:
         return raw.toBool() ? QStringLiteral("✔") : QString();
+    case ColumnKind::Image:
+        return QString();
+    case ColumnKind::Masked:
+        // As many as a password box shows for a stored password: the length tells nothing.
+        return raw.toString().isEmpty() ? QString() : QString(8, QChar(0x25CF));
     default:
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,6 +25,8 @@ enum class ColumnKind {
     NumberPattern, // a fixed display pattern, e.g. "#,##0.00"
     PlainNumber,   // as many decimals as the value needs, or a fixed count
     Check,
+    Image,  // the column's icon in every cell, no text (a list's icon column)
+    Masked, // mask characters for any value, never its text (a password)
 };
 
 enum class Band { Left, Middle, Right };
@@ -67,6 +70,7 @@ struct ColumnSpec
     QString pattern{}; // NumberPattern
     int decimals = -1; // PlainNumber: -1 = as many as the value needs
     Qt::Alignment alignment = {}; // empty: numbers right, the rest left
+    QIcon icon{}; // Image
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
     int sortIndex = -1; // >= 0: sorted by this column at design time, in this rank
     CellEditor editor{};
@@ -95,6 +99,7 @@ public:
     bool isSummaryFormatted() const { return m_spec.summaryFormatted; }
     NumberDefinition *numberDefinition() const { return m_spec.numberDefinition; }
     QString pattern() const { return m_spec.pattern; }
+    QIcon icon() const { return m_spec.icon; }
     int decimals() const { return m_spec.decimals; }
     Qt::Alignment alignment() const;
     const CellEditor &editor() const { return m_spec.editor; }

@@ -71,8 +71,10 @@ namespace {
 
 xls::Cell cellOf(const QVariant &v, const GridColumn *c, xls::StyleId style)
 {
-    if (v.isNull())
+    if (v.isNull() || c->kind() == ColumnKind::Image)
         return {};
+    if (c->kind() == ColumnKind::Masked)
+        return xls::Cell(c->displayText(v), style);
     if (c->kind() == ColumnKind::Check)
         return xls::Cell(v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
     if (c->isNumeric()) {

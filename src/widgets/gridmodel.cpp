@@ -340,6 +340,10 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return rawValue(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_columns[index.column()]->alignment());
+    case Qt::DecorationRole:
+        if (m_columns[index.column()]->kind() == ColumnKind::Image)
+            return m_columns[index.column()]->icon();
+        return QVariant();
     default:
         return QVariant();
     }
@@ -566,35 +570,73 @@ std::vector<int> GridModel::gridColumnsOf(int firstSource, int lastSource) const
 void GridModel::placeRows(const std::vector<int> &sourceRows)
 {
     prepareFilterPasses();
-    for (int r : sourceRows) {
-        auto oit = std::find(m_order.begin(), m_order.end(), r);
-        if (oit != m_order.end())
-            m_order.erase(oit);
+    std::vector<char> waiting(size_t(m_sourceRows), 0);
+    for (int r : sourceRows)
+        waiting[size_t(r)] = 1;
+    // Without the changed rows the order is sorted: take them all out, then put each back.
+    std::erase_if(m_order, [&](int r) { return waiting[size_t(r)] != 0; });
+    for (int r : sourceRows)
         m_order.insert(m_order.begin() + insertPos(m_order, r), r);
 
-        const auto vit = std::find(m_visible.begin(), m_visible.end(), r);
-        const int oldPos = vit == m_visible.end() ? -1 : int(vit - m_visible.begin());
+    // The shown rows move one at a time; a row's new place is sought among the rows already
+    // in order, while the changed rows still waiting stand at their old places, out of order.
+    for (int r : sourceRows) {
+        waiting[size_t(r)] = 0;
+        int oldPos = -1;
+        std::vector<int> others; // places of the rows still waiting, ascending
+        for (size_t i = 0; i < m_visible.size(); ++i) {
+            if (m_visible[i] == r)
+                oldPos = int(i);
+            else if (waiting[size_t(m_visible[i])])
+                others.push_back(int(i));
+        }
         const bool now = passes(r);
-        if (oldPos >= 0) {
-            m_visible.erase(m_visible.begin() + oldPos);
-            const int newPos = insertPos(m_visible, r);
-            m_visible.insert(m_visible.begin() + oldPos, r);
-            if (!now) {
+        if (!now) {
+            if (oldPos >= 0) {
                 beginRemoveRows(QModelIndex(), oldPos, oldPos);
                 m_visible.erase(m_visible.begin() + oldPos);
                 endRemoveRows();
-            } else if (newPos != oldPos) {
-                const int dest = newPos > oldPos ? newPos + 1 : newPos;
-                beginMoveRows(QModelIndex(), oldPos, oldPos, QModelIndex(), dest);
-                m_visible.erase(m_visible.begin() + oldPos);
-                m_visible.insert(m_visible.begin() + newPos, r);
-                endMoveRows();
             }
-        } else if (now) {
-            const int pos = insertPos(m_visible, r);
-            beginInsertRows(QModelIndex(), pos, pos);
-            m_visible.insert(m_visible.begin() + pos, r);
+            continue;
+        }
+        // Places below count in the list without r.
+        if (oldPos >= 0)
+            for (int &p : others)
+                if (p > oldPos)
+                    --p;
+        const int size = int(m_visible.size()) - (oldPos >= 0 ? 1 : 0);
+        const int inOrder = size - int(others.size());
+        auto placeOf = [&](int k) { // the k-th row in order, skipping the waiting ones
+            int place = k;
+            for (int p : others) {
+                if (p > place)
+                    break;
+                ++place;
+            }
+            return place;
+        };
+        auto rowAt = [&](int place) {
+            return m_visible[size_t(oldPos >= 0 && place >= oldPos ? place + 1 : place)];
+        };
+        int lo = 0, hi = inOrder;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (lessRow(rowAt(placeOf(mid)), r))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const int newPos = lo < inOrder ? placeOf(lo) : size;
+        if (oldPos < 0) {
+            beginInsertRows(QModelIndex(), newPos, newPos);
+            m_visible.insert(m_visible.begin() + newPos, r);
             endInsertRows();
+        } else if (newPos != oldPos) {
+            const int dest = newPos > oldPos ? newPos + 1 : newPos;
+            beginMoveRows(QModelIndex(), oldPos, oldPos, QModelIndex(), dest);
+            m_visible.erase(m_visible.begin() + oldPos);
+            m_visible.insert(m_visible.begin() + newPos, r);
+            endMoveRows();
         }
     }
 }

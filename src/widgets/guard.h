@@ -18,10 +18,8 @@ template <class F> void runGuarded(QWidget *window, F &&handler)
 {
     try {
         std::forward<F>(handler)();
-    } catch (const fb::Error &e) {
-        messages::errorBox(window, e.message());
     } catch (const std::exception &e) {
-        messages::errorBox(window, QString::fromUtf8(e.what()));
+        messages::errorBox(window, fb::messageOf(e));
     }
 }
 

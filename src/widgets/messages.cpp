@@ -45,10 +45,10 @@ void bilgi(QWidget *parent, const QString &text)
     show(parent, QStringLiteral("Bilgi"), text, QMessageBox::Information, QMessageBox::Ok);
 }
 
-bool bilgiSor(QWidget *parent, const QString &text)
+bool bilgiSor(QWidget *parent, const QString &text, QMessageBox::Icon icon)
 {
-    return show(parent, QStringLiteral("Bilgi"), text, QMessageBox::Information,
-                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return show(parent, QStringLiteral("Bilgi"), text, icon, QMessageBox::Yes | QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 bool dikkat(QWidget *parent, const QString &text)

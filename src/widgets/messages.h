@@ -17,7 +17,8 @@ void uyari(QWidget *parent, const QString &text, QMessageBox::Icon icon = QMessa
 // "Bilgi": information, OK only.
 void bilgi(QWidget *parent, const QString &text);
 // The three questions; true when answered Yes.
-bool bilgiSor(QWidget *parent, const QString &text); // "Bilgi", information icon
+// "Bilgi", information icon unless another is asked for.
+bool bilgiSor(QWidget *parent, const QString &text, QMessageBox::Icon icon = QMessageBox::Information);
 bool dikkat(QWidget *parent, const QString &text);   // "Dikkat", warning icon
 bool onay(QWidget *parent, const QString &text);     // "Onay", information icon
 // A plain message: OK only, captioned with the program's title.

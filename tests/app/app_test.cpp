@@ -111,6 +111,8 @@ private:
     {
         showLogin();
         fill(TempInstallation::companyCode, TempInstallation::userName, TempInstallation::password, remember);
+        if (remember && !secrets::present())
+            testsupport::answerNextMessageBox(QMessageBox::Ok); // no store: the password is not remembered
         child<QPushButton>("cxButton1")->click();
         QVERIFY(Frm_Ana_Form);
     }
@@ -305,6 +307,38 @@ private slots:
         child<QPushButton>("cxButton1")->click();
         QVERIFY(Frm_Ana_Form);
         QVERIFY(!secrets::read(secrets::Entry::LoginPassword));
+    }
+
+    // Without a secret store the login offers no remembered password and says once, at the
+    // first login that asks to remember one, that it cannot.
+    void loginWithoutStore()
+    {
+        if (qEnvironmentVariable("KALVORA_TEST_NO_STORE") != QLatin1String("1"))
+            QSKIP("run by the CTest case without a secret store");
+        writeFile(acilisPath(), "[ACILIS]\r\nANIMSA=True\r\nFIRMA=DEMO\r\nKULLANICI=admin\r\n");
+        for (int run = 0; run < 2; ++run) {
+            showLogin();
+            QCOMPARE(child<QLineEdit>("cxTextEdit2")->text(), QString());
+            QVERIFY(child<QCheckBox>("cb1")->isChecked());
+            child<QLineEdit>("cxTextEdit2")->setText(TempInstallation::password);
+            auto box = testsupport::answerNextMessageBox(QMessageBox::Ok, 1000);
+            child<QPushButton>("cxButton1")->click();
+            QVERIFY(Frm_Ana_Form);
+            QCOMPARE(settings::readLoginEntries().kullanici, TempInstallation::userName);
+            if (run == 0) {
+                QVERIFY(box->shown);
+                QCOMPARE(box->caption, QStringLiteral("Bilgi"));
+                QCOMPARE(box->text, QStringLiteral("Bu oturumda şifre deposu (Secret Service) bulunamadı; "
+                                                   "şifre anımsanmayacak."));
+            } else {
+                QTest::qWait(1100);
+                QVERIFY2(!box->shown, "told twice");
+            }
+            m_giris.reset();
+            delete Frm_Ana_Form.data();
+            delete Frm_DataModule;
+            delete Frm_DataModule_Firma;
+        }
     }
 
     void cancelLeavesEntries()

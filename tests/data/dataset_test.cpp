@@ -54,6 +54,13 @@ private slots:
     void missingDatabaseGivesServerText();
     void movingWhileEditingPostsFirst();
     void rereadOfFilteredSelectKeepsItsCondition();
+    void numbersStoredAsShown_data();
+    void numbersStoredAsShown();
+    void modelCallbackErrorsShowAfterItReturns();
+    void onlyAWholeTableSelectBringsARowByKey();
+    void refreshMustGiveTheSelectsFields();
+    void longTextRoundTripsThroughBlob();
+    void everyKindOfValueComesBackFromTheStore();
 };
 
 void DatasetTest::operationsAndStates()
@@ -509,6 +516,210 @@ void DatasetTest::rereadOfFilteredSelectKeepsItsCondition()
     ds.fetchAll();
     QCOMPARE(ds.rowCount(), 299);
     QVERIFY(!ds.locate(QStringLiteral("ID"), key));
+}
+
+// A number is stored rounded as it shows: half away from zero on the decimal text typed, not
+// on the binary double (1.005 is 1.00499999999999989... as a double). New and changed rows,
+// the database and the dataset's own copy alike.
+void DatasetTest::numbersStoredAsShown_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("typed");
+    QTest::addColumn<double>("stored"); // NaN: refused
+    QTest::newRow("premium half up") << "PRIM" << 1.005 << 1.01;
+    QTest::newRow("premium half below the double") << "PRIM" << 0.285 << 0.29;
+    QTest::newRow("premium below half") << "PRIM" << 2.6749 << 2.67;
+    QTest::newRow("premium carries") << "PRIM" << 9.995 << 10.0;
+    QTest::newRow("tonnage four places") << "TONAJ" << 12.34565 << 12.3457;
+    QTest::newRow("too large for the column") << "PRIM" << 1e300 << qQNaN();
+}
+
+void DatasetTest::numbersStoredAsShown()
+{
+    QFETCH(QString, field);
+    QFETCH(double, typed);
+    QFETCH(double, stored);
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Sefer"));
+    ds.setTransaction(&t);
+    ds.setSelectSql(QStringLiteral("select id, tonaj, prim from sefer"));
+    ds.setInsertSql(QStringLiteral("insert into sefer (ID, TONAJ, PRIM) values (:ID, :TONAJ, :PRIM)"));
+    ds.setUpdateSql(QStringLiteral("update sefer set TONAJ = :TONAJ, PRIM = :PRIM where ID = :OLD_ID"));
+    ds.setGenerator(QStringLiteral("GEN_SEFER_ID"));
+    ds.open();
+    ds.insert();
+    ds.setValue(field, typed);
+    if (qIsNaN(stored)) {
+        QVERIFY_THROWS_EXCEPTION(fb::Error, ds.post());
+        return;
+    }
+    ds.post();
+    QCOMPARE(ds.value(field).toDouble(), stored);
+    ds.setValue(field, -typed);
+    ds.post();
+    QCOMPARE(ds.value(field).toDouble(), -stored);
+    t.commitRetaining();
+    QCOMPARE(scalar(db.file, QStringLiteral("select %1 from sefer").arg(field)).toDouble(), -stored);
+}
+
+// An error inside a model callback (a view fetching more rows, a cell edit) is reported once
+// the callback has returned, never from inside it; a fetch that failed ends fetching, keeping
+// the rows read so far, so that a view asking again does not meet it again.
+void DatasetTest::modelCallbackErrorsShowAfterItReturns()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 300) do begin "
+        "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end"));
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.setSelectSql(QStringLiteral("select id, cinsi, 1 / (300 - id) as bozuk from cinsi order by id"));
+    ds.setInitialFetch(10);
+    ds.open();
+    DatasetModel model(&ds);
+    QStringList shown;
+    bool inCallback = false;
+    DatasetModel::setErrorHandler([&](const QString &m) {
+        QVERIFY(!inCallback);
+        shown << m;
+    });
+
+    inCallback = true;
+    model.fetchMore({});
+    inCallback = false;
+    QVERIFY(shown.isEmpty());
+    QVERIFY(!model.canFetchMore({}));
+    QVERIFY(model.rowCount() >= 10 && model.rowCount() < 300);
+    QTRY_COMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains(QStringLiteral("divide by zero")), qPrintable(shown[0]));
+
+    ds.setRefuseEdits(true);
+    inCallback = true;
+    QVERIFY(!model.setData(model.index(0, 1), QStringLiteral("x"), Qt::EditRole));
+    inCallback = false;
+    QTRY_COMPARE(shown.size(), 2);
+    QVERIFY(shown[1].startsWith(QStringLiteral("Değiştirilmiş veriyi kaydederken bir hata oluştu.\n")));
+    DatasetModel::setErrorHandler({});
+}
+
+// A row wanted by key that is not fetched yet comes alone through the refresh statement only
+// where the select is said to be the whole table (the trip and lookup datasets); any other
+// select fetches on up to it, whatever its text looks like.
+void DatasetTest::onlyAWholeTableSelectBringsARowByKey()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 300) do begin i = i + 1; "
+        "insert into cinsi values (:i, 'v' || :i); insert into sefer (id) values (:i); end end"));
+    fb::Transaction t(&c);
+    for (const auto scope : {Dataset::Scope::WholeTable, Dataset::Scope::Query}) {
+        Dataset ds(QStringLiteral("Tbl_Cinsi"));
+        configureLookup(ds, t);
+        ds.setSelectSql(QStringLiteral("select * from cinsi"), scope);
+        ds.setInitialFetch(10);
+        ds.open();
+        QVERIFY(ds.locate(QStringLiteral("ID"), 250));
+        QCOMPARE(ds.value(QStringLiteral("CINSI")).toString(), QStringLiteral("v250"));
+        QCOMPARE(ds.rowCount() == 11, scope == Dataset::Scope::WholeTable);
+        ds.fetchAll();
+        QCOMPARE(ds.rowCount(), 300);
+    }
+    c.close();
+
+    TFrm_DataModule m;
+    m.IBDatabase->open(db.file);
+    m.Tbl_Sefer->open();
+    QVERIFY(m.Tbl_Sefer->locate(QStringLiteral("ID"), 250));
+    QCOMPARE(m.Tbl_Sefer->rowCount(), 101);
+}
+
+// The refresh statement's rows are stored like the select's: other fields are refused with a
+// clear error, and the row stays as it was.
+void DatasetTest::refreshMustGiveTheSelectsFields()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral("insert into cinsi values (1, 'Kum')"));
+    fb::Transaction t(&c);
+    for (const char *refresh : {"select id from cinsi where id = :OLD_ID",
+                                "select cinsi, id from cinsi where id = :OLD_ID",
+                                "select id, cinsi, 1 as bir from cinsi where id = :OLD_ID",
+                                "select id, cast(cinsi as char(100)) as cinsi from cinsi where id = :OLD_ID"}) {
+        Dataset ds(QStringLiteral("Tbl_Cinsi"));
+        configureLookup(ds, t);
+        ds.setRefreshSql(QString::fromLatin1(refresh));
+        ds.open();
+        try {
+            ds.refreshCurrent();
+            QFAIL(refresh);
+        } catch (const fb::Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("yenileme cümlesinin alanları")), qPrintable(e.message()));
+        }
+        QCOMPARE(ds.rowCount(), 1);
+        QCOMPARE(ds.value(QStringLiteral("CINSI")).toString(), QStringLiteral("Kum"));
+    }
+}
+
+// A long text goes to its blob in several segments and comes back whole, byte for byte.
+void DatasetTest::longTextRoundTripsThroughBlob()
+{
+    FreshDatabase db(QStringLiteral("company.sql"), QStringLiteral("FIRMA.FDB"));
+    QString notes;
+    for (int i = 0; notes.size() < 70000; ++i)
+        notes += QStringLiteral("%1. satır: ğüşıİöç ĞÜŞÖÇ\n").arg(i);
+    TFrm_DataModule_Firma m;
+    m.IBDatabase->open(db.file);
+    m.Tbl_Firma_Tanim->open();
+    m.Tbl_Firma_Tanim->insert();
+    m.Tbl_Firma_Tanim->setValue(QStringLiteral("NOTLAR"), notes);
+    m.Tbl_Firma_Tanim->post();
+    m.IBTransaction->commitRetaining();
+    m.Tbl_Firma_Tanim->fullReread();
+    QCOMPARE(m.Tbl_Firma_Tanim->value(QStringLiteral("NOTLAR")).toString(), notes);
+    QCOMPARE(scalar(db.file, "select char_length(notlar) from firma_tanim").toInt(), notes.size());
+}
+
+// Fetched rows are packed into the row store and read back: every kind of value, nulls among
+// them, fixed texts with their blanks, and a text whose length takes two bytes.
+void DatasetTest::everyKindOfValueComesBackFromTheStore()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    fb::Transaction t(&c);
+    const QString longText = QStringLiteral("ş").repeated(200);
+    const QVariantList values = {qlonglong(-3), qlonglong(70000), qlonglong(1) << 40, 1234.5, 2.25,
+                                 QDate(2024, 2, 29), QTime(13, 14, 15),
+                                 QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15)),
+                                 QStringLiteral("çğ   "), longText, true};
+    const QString row = QStringLiteral(
+        "cast(-3 as smallint), 70000, cast(1099511627776 as bigint), cast(1234.5 as numeric(18,2)), "
+        "cast(2.25 as double precision), date '2024-02-29', time '13:14:15', "
+        "timestamp '2024-02-29 13:14:15', cast('çğ' as char(5)), cast('%1' as varchar(300)), true");
+    QStringList nulls;
+    for (int i = 0; i < values.size(); ++i)
+        nulls << QStringLiteral("null");
+    Dataset ds(QStringLiteral("ds"));
+    ds.setTransaction(&t);
+    ds.setSelectSql(QStringLiteral("select %1 from rdb$database union all select %2 from rdb$database "
+                                   "union all select %1 from rdb$database")
+                        .arg(row.arg(longText), nulls.join(QStringLiteral(", "))));
+    ds.open();
+    QCOMPARE(ds.rowCount(), 3);
+    for (int f = 0; f < values.size(); ++f) {
+        QCOMPARE(ds.valueAt(0, f), values[f]);
+        QVERIFY(ds.valueAt(1, f).isNull());
+        QCOMPARE(ds.valueAt(2, f), values[f]);
+    }
 }
 
 QTEST_GUILESS_MAIN(DatasetTest)

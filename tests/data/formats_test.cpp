@@ -31,6 +31,7 @@ private slots:
         QTest::newRow("half away from zero") << 2.5 << ",0 ;-,0 " << "3 ";
         QTest::newRow("negative half away") << -2.5 << ",0 ;-,0 " << "-3 ";
         QTest::newRow("decimal half as typed") << 1.005 << "0.00" << "1,01";
+        QTest::newRow("decimal half below the double") << 0.285 << "0.00" << "0,29";
         QTest::newRow("carry into new digit") << 999999.996 << money2 << "1.000.000,00 ";
         QTest::newRow("millions") << 1234567.0 << ",0;-,0" << "1.234.567";
         QTest::newRow("no grouping") << 1234567.891 << "0.00" << "1234567,89";

@@ -200,6 +200,8 @@ private slots:
                                << "1.234,50";
         QTest::newRow("money negative") << money << null << "-0,5" << true << QVariant(-0.5) << QString()
                                         << "-0,50";
+        QTest::newRow("money half as typed") << money << null << "1,005" << true << QVariant(1.005) << QString()
+                                             << "1,01";
         QTest::newRow("money erased shows 0") << money << QVariant(3.0) << "" << true << null << QString() << "0";
         QTest::newRow("money letters") << money << QVariant(3.0) << "x" << false << QVariant(3.0) << noNumber
                                        << "3,00";
@@ -585,6 +587,47 @@ private slots:
         e->setText(QStringLiteral("YENİ 1"));
         QTest::keyClick(e, Qt::Key_Return);
         QVERIFY(e->value().isNull());
+    }
+
+    // The list fetches on as far as a search needs: a value beyond the rows fetched so far is
+    // found by exact and by prefix search; a list whose fetch fails reports it once, after the
+    // search, and the editor goes on.
+    void lookupSearchesBeyondFetchedRows()
+    {
+        const QString numbers = QStringLiteral(
+            "with recursive n (i) as (select 1 from rdb$database union all select i + 1 from n "
+            "where i < 300) select i as id, 'SATIR ' || %1 as ad from n");
+        QStringList errors;
+        DatasetModel::setErrorHandler([&](const QString &m) { errors << m; });
+        for (const bool failing : {false, true}) {
+            Dataset ds(QStringLiteral("Tbl_Liste"));
+            ds.setTransaction(Frm_DataModule->Tr_List);
+            ds.setSelectSql(numbers.arg(failing ? QStringLiteral("(i / (300 - i))") : QStringLiteral("i")));
+            ds.setInitialFetch(10);
+            ds.open();
+            auto *e = new LookupEdit(m_host.get());
+            e->setList(&ds, QStringLiteral("AD"));
+            showInHost(e);
+            if (!failing) {
+                e->setText(QStringLiteral("satır 250"));
+                QTest::keyClick(e, Qt::Key_Return);
+                QCOMPARE(e->value(), QVariant(QStringLiteral("SATIR 250")));
+                e->selectAll();
+                QTest::keyClick(e, Qt::Key_Backspace);
+                QTest::keyClicks(e, QStringLiteral("SATIR 27"));
+                QCOMPARE(e->text(), QStringLiteral("SATIR 27"));
+                QCOMPARE(e->listModel()->rowCount(), 300);
+            } else {
+                QTest::keyClicks(e, QStringLiteral("yok"));
+                QTest::keyClick(e, Qt::Key_Return);
+                QVERIFY(e->value().isNull());
+                QVERIFY(errors.isEmpty() || errors.size() == 1);
+                QTRY_COMPARE(errors.size(), 1);
+                QVERIFY2(errors[0].contains(QStringLiteral("divide by zero")), qPrintable(errors[0]));
+            }
+            delete e;
+        }
+        DatasetModel::setErrorHandler({});
     }
 
     void memoEditsInItsDropDown()

@@ -206,7 +206,7 @@ private slots:
         const QCollator collator(QLocale(QLocale::Turkish, QLocale::Turkey));
         for (int step = 0; step < 300; ++step) {
             const int n = model.rowCount();
-            switch (step % 10 == 1 ? 1 : rng.bounded(5)) {
+            switch (step % 10 == 1 ? 1 : rng.bounded(6)) {
             case 0:
                 model.insertRow(rng.bounded(n + 1), randomRow());
                 break;
@@ -229,10 +229,18 @@ private slots:
                     model.setData(model.index(rng.bounded(n), 0),
                                   words[rng.bounded(int(words.size()))], Qt::EditRole);
                 break;
-            default:
+            case 4:
                 if (n > 0)
                     model.setData(model.index(rng.bounded(n), 1), double(rng.bounded(100)),
                                   Qt::EditRole);
+                break;
+            default:
+                if (n >= 5) { // several rows changing together
+                    QList<QVariantList> changed;
+                    for (int i = 2 + rng.bounded(4); i > 0; --i)
+                        changed << randomRow();
+                    model.replaceRows(rng.bounded(n - int(changed.size()) + 1), changed);
+                }
                 break;
             }
             std::vector<int> expected;

@@ -61,6 +61,13 @@ public:
         m_shown += n;
         endInsertRows();
     }
+    // Rows first.. take the given rows at once, told in one signal as a model may.
+    void replaceRows(int first, const QList<QVariantList> &rows)
+    {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            m_all[first + i] = rows[i];
+        emit dataChanged(index(first, 0), index(first + int(rows.size()) - 1, m_columns - 1));
+    }
     void insertRow(int at, const QVariantList &row)
     {
         beginInsertRows(QModelIndex(), at, at);

@@ -1,0 +1,346 @@
+// kalvora-soak: N clerks on one Firebird server for a while, then the database judged against
+// what each of them saw committed.
+//
+//   kalvora-soak [--clients N] [--minutes M | --seconds S] [--seed N]
+//
+// Needs a Firebird server: KALVORA_TEST_FB_HOST and KALVORA_TEST_FB_PASSWORD, as ./test sets
+// them (scripts/with-test-server starts one for a run by hand). Prints its figures as
+// "name: value (goal ...)" and exits with 1 when one misses its goal, 77 without a server.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QSet>
+
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+#include "data/fb.h"
+#include "journal.h"
+#include "setup/trips.h"
+#include "soak.h"
+#include "support/tempinstallation.h"
+
+using namespace soak;
+
+namespace {
+
+constexpr int seedTrips = 200;
+
+struct Totals
+{
+    qint64 ops = 0, commits = 0, failed = 0, conflictsMet = 0, conflictsSurfaced = 0, otherErrors = 0,
+           refusedInUse = 0, listChecks = 0, uncommittedSeen = 0;
+    int longestFailStreak = 0;
+};
+
+void addStats(Totals &t, const QString &line)
+{
+    for (const QString &kv : line.split(QLatin1Char(' '))) {
+        const QString k = kv.section(QLatin1Char('='), 0, 0);
+        const qint64 v = kv.section(QLatin1Char('='), 1).toLongLong();
+        if (k == QLatin1String("ops")) t.ops += v;
+        else if (k == QLatin1String("commits")) t.commits += v;
+        else if (k == QLatin1String("failed")) t.failed += v;
+        else if (k == QLatin1String("conflictsMet")) t.conflictsMet += v;
+        else if (k == QLatin1String("conflictsSurfaced")) t.conflictsSurfaced += v;
+        else if (k == QLatin1String("otherErrors")) t.otherErrors += v;
+        else if (k == QLatin1String("refusedInUse")) t.refusedInUse += v;
+        else if (k == QLatin1String("listChecks")) t.listChecks += v;
+        else if (k == QLatin1String("uncommittedSeen")) t.uncommittedSeen += v;
+        else if (k == QLatin1String("longestFailStreak")) t.longestFailStreak = std::max(t.longestFailStreak, int(v));
+    }
+}
+
+bool g_missed = false;
+
+void figure(const char *name, double value, double limit)
+{
+    const bool met = value <= limit;
+    g_missed = g_missed || !met;
+    std::printf("soak: %s: %g (goal <= %g)%s\n", name, value, limit, met ? "" : "  MISSED");
+}
+
+// The lookup values and trips every client starts from, written in the seed journal as
+// committed. The first trips are the hot ones every client edits now and then.
+void seed(const testsupport::TempInstallation &inst, const QString &journalDir)
+{
+    JournalWriter journal;
+    journal.open(QDir(journalDir).filePath(QStringLiteral("seed.journal")), QStringLiteral("seed"));
+    auto c = inst.openData();
+    fb::Transaction t(c.get());
+    const setup::Lookups &lookups = setup::demoLookups();
+    const std::pair<const char *, const QStringList *> tables[] = {
+        {"CINSI", &lookups.cinsi}, {"SEMT", &lookups.semt},   {"MAHALLE", &lookups.mahalle},
+        {"CADDE", &lookups.cadde}, {"SOKAK", &lookups.sokak}, {"FORMEN", &lookups.formen},
+        {"PLAKA", &lookups.plaka}, {"PLENT", &lookups.plent}};
+    for (const auto &[table, values] : tables) {
+        const QString name = QLatin1String(table);
+        for (int i = 0; i < std::min<int>(6, int(values->size())); ++i) {
+            fb::Statement s(c.get(), QStringLiteral("insert into %1 (ID, %1) values (gen_id(GEN_%1_ID, 1), :V) "
+                                                    "returning ID")
+                                         .arg(name));
+            s.setParameter(QStringLiteral("V"), values->at(i));
+            s.execute(&t);
+            journal.committed(journal.pending(Kind::LookupAdd, name, s.value(0).toLongLong(), 0, {values->at(i)}));
+        }
+    }
+    setup::TripGenerator generator(lookups, 7, QDate(2024, 6, 30));
+    fb::Statement insert(c.get(), QStringLiteral("insert into sefer (ID, TARIH, SAAT, EVRAKNO, SEMT, MAHALLE, CADDE, "
+                                                 "SOKAK, CINSI, SERINO, PLAKA, TONAJ, PLENT, EKIP_BASI, SEVK, "
+                                                 "GECE_GUNDUZ, PRIM) values (gen_id(GEN_SEFER_ID, 1), :TARIH, "
+                                                 ":SAAT, :EVRAKNO, :SEMT, :MAHALLE, :CADDE, :SOKAK, :CINSI, :SERINO, "
+                                                 ":PLAKA, :TONAJ, :PLENT, :EKIP_BASI, :SEVK, :GECE_GUNDUZ, :PRIM) "
+                                                 "returning ID"));
+    for (int i = 0; i < seedTrips; ++i) {
+        const setup::Trip trip = generator.next();
+        const QTime saat = trip.saat;
+        const QVariantMap v = {{"TARIH", trip.tarih},
+                               {"SAAT", QTime(saat.hour(), saat.minute(), saat.second())},
+                               {"EVRAKNO", QStringLiteral("seed-%1").arg(i + 1)},
+                               {"SEMT", trip.semt},
+                               {"MAHALLE", trip.mahalle},
+                               {"CADDE", trip.cadde},
+                               {"SOKAK", trip.sokak},
+                               {"CINSI", trip.cinsi},
+                               {"SERINO", trip.serino},
+                               {"PLAKA", trip.plaka},
+                               {"TONAJ", trip.tonaj()},
+                               {"PLENT", trip.plent},
+                               {"EKIP_BASI", trip.ekipBasi},
+                               {"SEVK", trip.sevk},
+                               {"GECE_GUNDUZ", trip.geceGunduz},
+                               {"PRIM", trip.prim()}};
+        QStringList values;
+        for (const QString &col : tripColumns()) {
+            const QVariant value = v.value(col).toString().isEmpty() && v.value(col).typeId() == QMetaType::QString
+                                       ? QVariant()
+                                       : v.value(col);
+            insert.setParameter(col, value);
+            values << canonical(col, value);
+        }
+        insert.execute(&t);
+        journal.committed(journal.pending(Kind::Insert, QStringLiteral("SEFER"), insert.value(0).toLongLong(), 0, values));
+    }
+    t.commit();
+    c->close();
+}
+
+struct Judgement
+{
+    int lost = 0;
+    int uncommitted = 0;
+    int twice = 0;
+    int commitsChecked = 0;
+};
+
+// The database against the journals. For each row, the writes that may have come last are
+// those no other committed write followed for certain (answered before the other started);
+// the row must show one of them. A row nobody committed must not be there at all.
+Judgement judge(const testsupport::TempInstallation &inst, const QString &journalDir)
+{
+    JournalReader reader;
+    const QDir dir(journalDir);
+    for (const QString &f : dir.entryList({QStringLiteral("*.journal")}))
+        reader.addFile(dir.filePath(f));
+    reader.refresh();
+
+    // What is stored: "table\tid" -> values (absent: not there).
+    QHash<QString, QStringList> stored;
+    auto c = inst.openData();
+    {
+        fb::Transaction t(c.get());
+        fb::Statement s(c.get(), QStringLiteral("select * from sefer"));
+        s.openCursor(&t);
+        QHash<QString, int> tokens;
+        while (s.fetch()) {
+            QStringList values;
+            for (const QString &col : tripColumns()) {
+                int field = 0;
+                while (s.fields()[size_t(field)].name != col)
+                    ++field;
+                values << canonical(col, s.value(field));
+            }
+            stored.insert(QStringLiteral("SEFER\t") + s.value(0).toString(), values);
+            ++tokens[values[2]];
+        }
+        for (const char *table : {"CINSI", "SEMT", "MAHALLE", "CADDE", "SOKAK", "FORMEN", "PLAKA", "PLENT"}) {
+            fb::Statement l(c.get(), QStringLiteral("select ID, %1 from %1").arg(QLatin1String(table)));
+            l.openCursor(&t);
+            while (l.fetch())
+                stored.insert(QStringLiteral("%1\t%2").arg(QLatin1String(table), l.value(0).toString()), {l.value(1).toString()});
+        }
+        t.commit();
+        Judgement judgement;
+        for (auto it = tokens.cbegin(); it != tokens.cend(); ++it)
+            if (it.value() > 1) {
+                judgement.twice += it.value() - 1;
+                std::fprintf(stderr, "soak: document number %s stored %d times\n", qPrintable(it.key()), it.value());
+            }
+        c->close();
+
+        QHash<QString, std::vector<const Write *>> byRow;
+        for (const Write &w : reader.writes())
+            if (w.state != Write::State::Failed)
+                byRow[w.table + QLatin1Char('\t') + QString::number(w.id)].push_back(&w);
+        for (auto it = byRow.cbegin(); it != byRow.cend(); ++it) {
+            const auto &writes = it.value();
+            auto end = [](const Write *w) {
+                return w->state == Write::State::Committed ? w->answered : std::numeric_limits<qint64>::max();
+            };
+            bool matches = false, anyCommitted = false;
+            for (const Write *w : writes) {
+                anyCommitted = anyCommitted || w->state == Write::State::Committed;
+                bool followed = false;
+                for (const Write *other : writes)
+                    followed = followed || (other != w && end(w) < other->started);
+                if (followed)
+                    continue;
+                const bool gone = w->kind == Kind::Delete || w->kind == Kind::LookupDelete;
+                const auto row = stored.constFind(it.key());
+                matches = matches || (gone ? row == stored.constEnd() : row != stored.constEnd() && *row == w->values);
+            }
+            judgement.commitsChecked += int(writes.size());
+            if (anyCommitted && !matches) {
+                ++judgement.lost;
+                const auto row = stored.constFind(it.key());
+                std::fprintf(stderr, "soak: %s holds [%s], not what was committed last\n",
+                             qPrintable(QString(it.key()).replace(QLatin1Char('\t'), QLatin1Char(' '))),
+                             row == stored.constEnd() ? "nothing" : qPrintable(row->join(QLatin1Char('|'))));
+            }
+        }
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            if (!byRow.contains(it.key())) {
+                ++judgement.uncommitted;
+                std::fprintf(stderr, "soak: %s is stored, but nobody committed it\n",
+                             qPrintable(QString(it.key()).replace(QLatin1Char('\t'), QLatin1Char(' '))));
+            }
+        return judgement;
+    }
+}
+
+int coordinate(const QCommandLineParser &p)
+{
+    if (!testsupport::serverAvailable()) {
+        std::fprintf(stderr, "kalvora-soak: needs a Firebird server (KALVORA_TEST_FB_HOST, KALVORA_TEST_FB_PASSWORD; "
+                             "scripts/with-test-server starts one)\n");
+        return 77;
+    }
+    const int clients = p.value(QStringLiteral("clients")).toInt();
+    const double seconds = p.isSet(QStringLiteral("seconds")) ? p.value(QStringLiteral("seconds")).toDouble()
+                                                              : p.value(QStringLiteral("minutes")).toDouble() * 60;
+    testsupport::TempInstallation inst(testsupport::TempInstallation::Mode::Server);
+    if (!inst.isValid()) {
+        std::fprintf(stderr, "kalvora-soak: %s\n", qPrintable(inst.errorString()));
+        return 1;
+    }
+    const QString journalDir = inst.path() + QStringLiteral("/journals");
+    QDir().mkpath(journalDir);
+    seed(inst, journalDir);
+
+    // Every journal exists before any client starts, so that each client's list check reads
+    // all of them, also those of clients that start after it.
+    for (int i = 0; i < clients; ++i) {
+        QFile journal(QDir(journalDir).filePath(QStringLiteral("c%1.journal").arg(i + 1)));
+        if (!journal.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            std::fprintf(stderr, "kalvora-soak: cannot make %s\n", qPrintable(journal.fileName()));
+            return 1;
+        }
+    }
+    const qint64 until = now() + qint64(seconds * 1e9);
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < clients; ++i) {
+        auto proc = std::make_unique<QProcess>();
+        proc->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        proc->setProcessEnvironment(env);
+        proc->start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--client"), QStringLiteral("c%1").arg(i + 1), QStringLiteral("--database"),
+                     inst.dataDatabase(), QStringLiteral("--journal-dir"), journalDir, QStringLiteral("--until"),
+                     QString::number(until), QStringLiteral("--seed"),
+                     QString::number(p.value(QStringLiteral("seed")).toULongLong() * 1000 + quint64(i))});
+        processes.push_back(std::move(proc));
+    }
+    Totals totals;
+    int crashes = 0;
+    for (auto &proc : processes) {
+        const int wait = int(std::max<qint64>(0, (until - now()) / 1000000)) + 120000;
+        if (!proc->waitForFinished(wait)) {
+            proc->kill();
+            proc->waitForFinished();
+        }
+        const QString out = QString::fromUtf8(proc->readAllStandardOutput());
+        for (const QString &line : out.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("STATS ")))
+                addStats(totals, line);
+        if (proc->exitStatus() != QProcess::NormalExit || proc->exitCode() != 0 || !out.contains(QLatin1String("STATS"))) {
+            ++crashes;
+            std::fprintf(stderr, "kalvora-soak: a client ended with status %d (%s)\n", proc->exitCode(),
+                         proc->exitStatus() == QProcess::NormalExit ? "exit" : "crash");
+        }
+    }
+    const Judgement j = judge(inst, journalDir);
+
+    std::printf("soak: %d clients for %g s: %lld operations (%.1f/s), %lld commits, %lld refused in use, "
+                "%lld list checks, %lld other server errors\n",
+                clients, seconds, totals.ops, totals.ops / seconds, totals.commits, totals.refusedInUse,
+                totals.listChecks, totals.otherErrors);
+    figure("lost commits", j.lost, 0);
+    figure("crashes", crashes, 0);
+    figure("uncommitted work visible", j.uncommitted + totals.uncommittedSeen, 0);
+    figure("trips stored more than once", j.twice, 0);
+    const double ratio = totals.conflictsMet ? double(totals.conflictsSurfaced) / double(totals.conflictsMet) : 1;
+    const bool ratioMet = ratio == 1 && totals.conflictsMet > 0;
+    g_missed = g_missed || !ratioMet;
+    std::printf("soak: conflicts surfaced / conflicts met: %g (%lld / %lld) (goal = 1)%s\n", ratio,
+                totals.conflictsSurfaced, totals.conflictsMet, ratioMet ? "" : "  MISSED");
+    // A clerk left unable to go on after an error fails every operation from then on.
+    figure("longest run of failed operations of one client", totals.longestFailStreak, 10);
+    std::fflush(stdout);
+    return g_missed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The clients answer their message boxes themselves; nothing needs a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform warns about every message box it cannot size by hint; the
+    // figures are what this executable prints.
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &msg) {
+        if (!msg.contains(QLatin1String("propagateSizeHints")))
+            previous(type, context, msg);
+    });
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nivra Kalvora 1.0.2"));
+    QCommandLineParser p;
+    p.addOptions({{"clients", "clients", "N", "8"},
+                  {"minutes", "minutes", "M", "10"},
+                  {"seconds", "seconds", "S"},
+                  {"seed", "seed", "N", "1"},
+                  {"client", "internal: run as this client", "NAME"},
+                  {"database", "internal", "FILE"},
+                  {"journal-dir", "internal", "DIR"},
+                  {"until", "internal", "NS"}});
+    p.addHelpOption();
+    p.process(app);
+    if (p.isSet(QStringLiteral("client"))) {
+        ClientOptions o;
+        o.name = p.value(QStringLiteral("client"));
+        o.database = p.value(QStringLiteral("database"));
+        o.credentials = testsupport::serverCredentials();
+        o.journalDir = p.value(QStringLiteral("journal-dir"));
+        o.until = p.value(QStringLiteral("until")).toLongLong();
+        o.seed = p.value(QStringLiteral("seed")).toULongLong();
+        return runClient(o);
+    }
+    return coordinate(p);
+}
