@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QHorizontalBarSeries>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
 #include <QToolTip>
@@ -69,14 +70,12 @@ ChartWindow::ChartWindow(const ChartData &data, QWidget *parent)
     setObjectName(QStringLiteral("chartWindow"));
     setWindowTitle(QStringLiteral("Grafik - ") + data.caption);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
+    // The picture: the heading over the charts; what "PNG olarak kaydet..." writes.
     m_charts->setObjectName(QStringLiteral("charts"));
-    auto *charts = new QBoxLayout(data.panels.size() > 1 && data.panels.constFirst().horizontal
-                                      ? QBoxLayout::LeftToRight
-                                      : QBoxLayout::TopToBottom,
-                                  m_charts);
-    charts->setContentsMargins(0, 0, 0, 0);
+    auto *picture = new QVBoxLayout(m_charts);
+    picture->setContentsMargins(0, 0, 0, 0);
     auto *heading = new QLabel(data.subtitle.isEmpty() ? data.caption : data.caption + QStringLiteral(" — ") + data.subtitle,
                                m_charts);
     heading->setObjectName(QStringLiteral("chartHeading"));
@@ -85,11 +84,72 @@ ChartWindow::ChartWindow(const ChartData &data, QWidget *parent)
     f.setPointSizeF(f.pointSizeF() * 1.3);
     heading->setFont(f);
     heading->setAlignment(Qt::AlignCenter);
-    layout->addWidget(heading);
-    layout->addWidget(m_charts, 1);
+    picture->addWidget(heading);
+    auto *panels = new QBoxLayout(data.panels.size() > 1 && data.panels.constFirst().horizontal
+                                      ? QBoxLayout::LeftToRight
+                                      : QBoxLayout::TopToBottom);
+    picture->addLayout(panels, 1);
     for (int i = 0; i < data.panels.size(); ++i)
-        charts->addWidget(makeView(i), 1);
+        panels->addWidget(makeView(i), 1);
+    layout->addWidget(m_charts, 1);
+
+    int seriesCount = 0;
+    for (const ChartPanel &p : data.panels)
+        seriesCount = std::max(seriesCount, int(p.series.size()));
+    m_shown = QList<bool>(seriesCount, true);
+    if (seriesCount > 1) {
+        m_seriesList = new QListWidget(this);
+        m_seriesList->setObjectName(QStringLiteral("chartSeriesList"));
+        m_seriesList->setMaximumWidth(230);
+        for (const ChartSeries &s : data.panels.constFirst().series) {
+            auto *item = new QListWidgetItem(s.name, m_seriesList);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Checked);
+        }
+        connect(m_seriesList, &QListWidget::itemChanged, this, guarded(this, [this](QListWidgetItem *item) {
+                    setSeriesShown(m_seriesList->row(item), item->checkState() == Qt::Checked);
+                }));
+        layout->addWidget(m_seriesList);
+    }
     resize(1100, 680);
+}
+
+void ChartWindow::setSeriesShown(int series, bool shown)
+{
+    if (series < 0 || series >= m_shown.size() || m_shown[series] == shown)
+        return;
+    m_shown[series] = shown;
+    if (m_seriesList) {
+        const QSignalBlocker quiet(m_seriesList);
+        m_seriesList->item(series)->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
+    }
+    for (int p = 0; p < m_views.size(); ++p)
+        showTickedSeries(p);
+}
+
+void ChartWindow::showTickedSeries(int panel)
+{
+    QChart *chart = m_views[panel]->chart();
+    auto *series = static_cast<QAbstractBarSeries *>(chart->series().constFirst());
+    for (QBarSet *set : series->barSets()) {
+        series->take(set);
+        set->setParent(this);
+    }
+    double top = 0;
+    const QList<QBarSet *> &sets = m_sets[panel];
+    for (int s = 0; s < sets.size(); ++s) {
+        if (!m_shown.value(s, true))
+            continue;
+        series->append(sets[s]);
+        for (int i = 0; i < sets[s]->count(); ++i)
+            top = std::max(top, sets[s]->at(i));
+    }
+    // The value axis follows the bars that show.
+    for (QAbstractAxis *axis : chart->axes())
+        if (auto *values = qobject_cast<QValueAxis *>(axis)) {
+            values->setRange(0, niceCeiling(top));
+            values->applyNiceNumbers();
+        }
 }
 
 QChartView *ChartWindow::makeView(int index)
@@ -104,6 +164,7 @@ QChartView *ChartWindow::makeView(int index)
     QAbstractBarSeries *series = panel.horizontal ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries())
                                                   : static_cast<QAbstractBarSeries *>(new QBarSeries());
     double top = 0;
+    QList<QBarSet *> sets;
     for (int s = 0; s < panel.series.size(); ++s) {
         auto *set = new QBarSet(panel.series[s].name);
         QList<double> v = panel.series[s].values;
@@ -113,6 +174,7 @@ QChartView *ChartWindow::makeView(int index)
             top = std::max(top, x);
         set->append(v);
         series->append(set);
+        sets << set;
         connect(set, &QBarSet::hovered, this, [this, index, s](bool on, int category) {
             if (on)
                 QToolTip::showText(QCursor::pos(), hoverText(m_data.panels[index], s, category));
@@ -121,6 +183,7 @@ QChartView *ChartWindow::makeView(int index)
         });
     }
     chart->addSeries(series);
+    m_sets << sets;
 
     auto *categories = new QBarCategoryAxis();
     QStringList names = panel.categories;
@@ -187,7 +250,7 @@ void ChartWindow::contextMenuEvent(QContextMenuEvent *event)
 
 bool ChartWindow::savePng(const QString &path) const
 {
-    return const_cast<ChartWindow *>(this)->grab().save(path, "PNG");
+    return m_charts->grab().save(path, "PNG");
 }
 
 void ChartWindow::savePngWithDialog()

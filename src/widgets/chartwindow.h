@@ -12,7 +12,9 @@
 
 class GridColumn;
 class GridView;
+class QBarSet;
 class QChartView;
+class QListWidget;
 class QMenu;
 
 struct ChartSeries
@@ -65,14 +67,23 @@ public:
     // Every panel as one picture.
     bool savePng(const QString &path) const;
 
+    // With several series (a year report's crew chiefs) a tick list beside the charts shows
+    // and hides each; all are ticked at first.
+    QListWidget *seriesList() const { return m_seriesList; }
+    void setSeriesShown(int series, bool shown);
+
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     QChartView *makeView(int panel);
+    void showTickedSeries(int panel);
     void savePngWithDialog();
 
     ChartData m_data;
     QList<QChartView *> m_views;
+    QList<QList<QBarSet *>> m_sets; // per panel, every series' bars, shown or not
+    QList<bool> m_shown;            // per series
     QWidget *m_charts;
+    QListWidget *m_seriesList = nullptr;
 };

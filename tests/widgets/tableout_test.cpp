@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QListWidget>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QValueAxis>
 
 #include "data/formats.h"
 #include "widgets/chartwindow.h"
@@ -480,13 +482,27 @@ private slots:
         emit bars->barSets()[0]->hovered(true, 2);
         QCOMPARE(QToolTip::text(), QStringLiteral("Şükrü Çığıroğlu — Mart: 301,50"));
 
+        // The crew chiefs can be ticked off; the value axis follows what remains.
+        QListWidget *list = window.seriesList();
+        QVERIFY(list);
+        QCOMPARE(list->count(), 3);
+        list->item(0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(bars->count(), 2);
+        QCOMPARE(bars->barSets()[0]->label(), QStringLiteral("İsmail Öztürk"));
+        auto *axis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
+        QVERIFY(axis && axis->max() >= 120 && axis->max() < 1206);
+        list->item(0)->setCheckState(Qt::Checked);
+        QCOMPARE(bars->barSets()[0]->label(), QStringLiteral("Şükrü Çığıroğlu"));
+        QVERIFY(axis->max() >= 1206);
+
         std::unique_ptr<QMenu> menu(window.makeContextMenu(nullptr));
         QCOMPARE(menu->actions().value(0)->text(), ChartWindow::savePngText());
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("g.png"));
         QVERIFY(window.savePng(png));
         const QImage picture(png);
-        QCOMPARE(picture.size(), window.size());
+        QVERIFY(picture.width() >= window.chartViews().first()->width());
+        QVERIFY(picture.width() < window.width()); // the tick list stays out of the picture
     }
 
     // Categories down the side (long names): hover texts follow the reversed axis.
