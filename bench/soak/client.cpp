@@ -57,11 +57,15 @@ std::deque<QString> g_conflicts; // raised, not yet seen in a box
 int g_conflictsMet = 0;
 int g_conflictsSurfaced = 0;
 int g_otherServerErrors = 0;
+int g_linkLostMet = 0;   // errors saying the server's link is gone
+int g_linkLostShown = 0; // error boxes that said so
 QStringList g_boxTexts; // boxes since the last look
 
 void observeServerError(const fb::Error &e)
 {
-    if (isConflict(e.code())) {
+    if (fb::isLinkLost(e)) {
+        ++g_linkLostMet;
+    } else if (isConflict(e.code())) {
         ++g_conflictsMet;
         g_conflicts.push_back(e.message());
     } else {
@@ -78,6 +82,8 @@ void answerBoxes()
     const QString text = box->text();
     g_boxTexts << text;
     if (box->icon() == QMessageBox::Critical) {
+        if (text.endsWith(linkLostNote()))
+            ++g_linkLostShown;
         for (auto it = g_conflicts.begin(); it != g_conflicts.end(); ++it) {
             if (errortext::forErrorBox(*it) == text) {
                 ++g_conflictsSurfaced;
@@ -133,6 +139,7 @@ public:
         while (now() < m_o.until) {
             const int dice = pick(100);
             const int failuresBefore = m_failures;
+            const int linkLostBefore = g_linkLostMet + g_linkLostShown;
             if (dice < 25)
                 newTrip();
             else if (dice < 60)
@@ -148,7 +155,13 @@ public:
             else
                 listAndCheck();
             ++m_ops;
-            m_streak = m_failures > failuresBefore ? m_streak + 1 : 0;
+            // While the server is away every operation fails; that is not a clerk left unable
+            // to go on. A short pause, as a clerk reading the box would make.
+            const bool serverAway = g_linkLostMet + g_linkLostShown > linkLostBefore;
+            if (serverAway)
+                think(100);
+            else
+                m_streak = m_failures > failuresBefore ? m_streak + 1 : 0;
             m_longestStreak = std::max(m_longestStreak, m_streak);
         }
     }
@@ -157,15 +170,30 @@ public:
     {
         runGuarded(nullptr, [&] { m_dm->IBDatabase->close(); });
         std::printf("STATS ops=%d commits=%d failed=%d conflictsMet=%d conflictsSurfaced=%d otherErrors=%d "
-                    "refusedInUse=%d listChecks=%d uncommittedSeen=%d longestFailStreak=%d\n",
+                    "refusedInUse=%d listChecks=%d uncommittedSeen=%d longestFailStreak=%d linkLostMet=%d "
+                    "linkLostShown=%d\n",
                     m_ops, m_commits, m_failures, g_conflictsMet, g_conflictsSurfaced, g_otherServerErrors,
-                    m_refused, m_listChecks, m_uncommittedSeen, m_longestStreak);
+                    m_refused, m_listChecks, m_uncommittedSeen, m_longestStreak, g_linkLostMet, g_linkLostShown);
         std::fflush(stdout);
     }
 
 private:
     int pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(m_rng)); }
     bool chance(int percent) { return pick(100) < percent; }
+
+    int pending(Kind kind, const QString &table, qint64 id, qint64 started, const QStringList &values)
+    {
+        m_linkLostAtPending = g_linkLostMet + g_linkLostShown;
+        return m_journal.pending(kind, table, id, started, values);
+    }
+
+    // A commit that failed because the link to the server broke may have been stored before
+    // the answer was lost: its outcome stays open in the journal.
+    void fail(int seq)
+    {
+        if (g_linkLostMet + g_linkLostShown == m_linkLostAtPending)
+            m_journal.failed(seq);
+    }
 
     QString token() { return QStringLiteral("%1-%2").arg(m_o.name).arg(++m_tokens); }
 
@@ -238,7 +266,7 @@ private:
             // btn_kaydetClick
             if (sefer->isEditing())
                 sefer->post();
-            seq = m_journal.pending(kind, QStringLiteral("SEFER"), id, started, journalValues(typed));
+            seq = pending(kind, QStringLiteral("SEFER"), id, started, journalValues(typed));
             m_dm->Tr_Edit->commitRetaining();
             m_journal.committed(seq);
             ++m_commits;
@@ -249,7 +277,7 @@ private:
             return;
         ++m_failures;
         if (seq)
-            m_journal.failed(seq);
+            fail(seq);
         cancelTripForm();
     }
 
@@ -368,7 +396,7 @@ private:
             m_liste->setCurrentRow(pick(m_liste->rowCount()));
             const qint64 id = m_liste->key().toLongLong();
             const qint64 started = now();
-            seq = m_journal.pending(Kind::Delete, QStringLiteral("SEFER"), id, started, {});
+            seq = pending(Kind::Delete, QStringLiteral("SEFER"), id, started, {});
             m_liste->remove();
             m_dm->Tr_List->commitRetaining();
             m_journal.committed(seq);
@@ -378,7 +406,7 @@ private:
         if (done || !seq)
             return;
         ++m_failures;
-        m_journal.failed(seq);
+        fail(seq);
         runGuarded(nullptr, [&] { m_dm->Tr_List->rollbackRetaining(); });
     }
 
@@ -407,7 +435,7 @@ private:
             const QString value = QStringLiteral("Değer %1").arg(token());
             ds->setValue(column, value);
             ds->post();
-            seq = m_journal.pending(Kind::LookupAdd, column, ds->key().toLongLong(), started, {value});
+            seq = pending(Kind::LookupAdd, column, ds->key().toLongLong(), started, {value});
             m_dm->Tr_Tanim->commitRetaining();
             m_journal.committed(seq);
             ++m_commits;
@@ -418,7 +446,7 @@ private:
             return;
         ++m_failures;
         if (seq)
-            m_journal.failed(seq);
+            fail(seq);
         cancelLookup(ds);
     }
 
@@ -459,7 +487,7 @@ private:
             }
             const qint64 id = ds->key().toLongLong();
             const qint64 started = now();
-            seq = m_journal.pending(Kind::LookupDelete, column, id, started, {});
+            seq = pending(Kind::LookupDelete, column, id, started, {});
             ds->remove();
             m_dm->Tr_Tanim->commitRetaining();
             m_journal.committed(seq);
@@ -473,7 +501,7 @@ private:
             return;
         ++m_failures;
         if (seq)
-            m_journal.failed(seq);
+            fail(seq);
         cancelLookup(ds);
     }
 
@@ -518,6 +546,7 @@ private:
     int m_tokens = 0;
     int m_ops = 0, m_commits = 0, m_failures = 0, m_refused = 0, m_listChecks = 0, m_uncommittedSeen = 0;
     int m_streak = 0, m_longestStreak = 0;
+    int m_linkLostAtPending = 0;
 };
 
 } // namespace

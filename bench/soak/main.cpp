@@ -2,6 +2,7 @@
 // what each of them saw committed.
 //
 //   kalvora-soak [--clients N] [--minutes M | --seconds S] [--seed N]
+//                [--kill-server-at S [--server-down S]]
 //
 // Needs a Firebird server: KALVORA_TEST_FB_HOST and KALVORA_TEST_FB_PASSWORD, as ./test sets
 // them (scripts/with-test-server starts one for a run by hand). Prints its figures as
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QSet>
+#include <QThread>
 
 #include <cstdio>
 #include <limits>
@@ -34,7 +36,7 @@ constexpr int seedTrips = 200;
 struct Totals
 {
     qint64 ops = 0, commits = 0, failed = 0, conflictsMet = 0, conflictsSurfaced = 0, otherErrors = 0,
-           refusedInUse = 0, listChecks = 0, uncommittedSeen = 0;
+           refusedInUse = 0, listChecks = 0, uncommittedSeen = 0, linkLostMet = 0, linkLostShown = 0;
     int longestFailStreak = 0;
 };
 
@@ -52,11 +54,19 @@ void addStats(Totals &t, const QString &line)
         else if (k == QLatin1String("refusedInUse")) t.refusedInUse += v;
         else if (k == QLatin1String("listChecks")) t.listChecks += v;
         else if (k == QLatin1String("uncommittedSeen")) t.uncommittedSeen += v;
+        else if (k == QLatin1String("linkLostMet")) t.linkLostMet += v;
+        else if (k == QLatin1String("linkLostShown")) t.linkLostShown += v;
         else if (k == QLatin1String("longestFailStreak")) t.longestFailStreak = std::max(t.longestFailStreak, int(v));
     }
 }
 
 bool g_missed = false;
+
+void sleepUntil(qint64 at)
+{
+    while (now() < at)
+        QThread::msleep(20);
+}
 
 void figure(const char *name, double value, double limit)
 {
@@ -195,9 +205,12 @@ Judgement judge(const testsupport::TempInstallation &inst, const QString &journa
             bool matches = false, anyCommitted = false;
             for (const Write *w : writes) {
                 anyCommitted = anyCommitted || w->state == Write::State::Committed;
+                // Only a write known to be committed can have replaced it: one whose commit
+                // lost its answer (the server died) may or may not be stored.
                 bool followed = false;
                 for (const Write *other : writes)
-                    followed = followed || (other != w && end(w) < other->started);
+                    followed = followed
+                               || (other != w && other->state == Write::State::Committed && end(w) < other->started);
                 if (followed)
                     continue;
                 const bool gone = w->kind == Kind::Delete || w->kind == Kind::LookupDelete;
@@ -251,7 +264,14 @@ int coordinate(const QCommandLineParser &p)
             return 1;
         }
     }
-    const qint64 until = now() + qint64(seconds * 1e9);
+    const qint64 start = now();
+    const qint64 until = start + qint64(seconds * 1e9);
+    const double killAt = p.value(QStringLiteral("kill-server-at")).toDouble();
+    const double downSeconds = p.value(QStringLiteral("server-down")).toDouble();
+    if (killAt > 0 && killAt + downSeconds >= seconds) {
+        std::fprintf(stderr, "kalvora-soak: the server must be back before the run ends\n");
+        return 2;
+    }
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < clients; ++i) {
         auto proc = std::make_unique<QProcess>();
@@ -266,8 +286,29 @@ int coordinate(const QCommandLineParser &p)
                      QString::number(p.value(QStringLiteral("seed")).toULongLong() * 1000 + quint64(i))});
         processes.push_back(std::move(proc));
     }
+    // The server killed as a crash or power cut would, while the clients save, and started
+    // again after a while.
+    qint64 restartedAt = 0;
+    if (killAt > 0) {
+        sleepUntil(start + qint64(killAt * 1e9));
+        const QString script = QStringLiteral(KALVORA_SOURCE_DIR "/scripts/fb-server");
+        if (QProcess::execute(script, {QStringLiteral("kill")}) != 0) {
+            std::fprintf(stderr, "kalvora-soak: the server could not be killed\n");
+            return 1;
+        }
+        std::printf("soak: server killed at %.1f s\n", double(now() - start) / 1e9);
+        sleepUntil(now() + qint64(downSeconds * 1e9));
+        if (QProcess::execute(script, {QStringLiteral("start"), qEnvironmentVariable("KALVORA_TEST_FB_PASSWORD")})
+            != 0) {
+            std::fprintf(stderr, "kalvora-soak: the server did not start again\n");
+            return 1;
+        }
+        restartedAt = now();
+        std::printf("soak: server started again at %.1f s\n", double(restartedAt - start) / 1e9);
+    }
     Totals totals;
     int crashes = 0;
+    int clientsTold = 0; // clients whose error box said that the server's link was lost
     for (auto &proc : processes) {
         const int wait = int(std::max<qint64>(0, (until - now()) / 1000000)) + 120000;
         if (!proc->waitForFinished(wait)) {
@@ -276,8 +317,12 @@ int coordinate(const QCommandLineParser &p)
         }
         const QString out = QString::fromUtf8(proc->readAllStandardOutput());
         for (const QString &line : out.split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String("STATS ")))
+            if (line.startsWith(QLatin1String("STATS "))) {
                 addStats(totals, line);
+                Totals own;
+                addStats(own, line);
+                clientsTold += own.linkLostShown > 0 ? 1 : 0;
+            }
         if (proc->exitStatus() != QProcess::NormalExit || proc->exitCode() != 0 || !out.contains(QLatin1String("STATS"))) {
             ++crashes;
             std::fprintf(stderr, "kalvora-soak: a client ended with status %d (%s)\n", proc->exitCode(),
@@ -301,6 +346,22 @@ int coordinate(const QCommandLineParser &p)
                 totals.conflictsSurfaced, totals.conflictsMet, ratioMet ? "" : "  MISSED");
     // A clerk left unable to go on after an error fails every operation from then on.
     figure("longest run of failed operations of one client", totals.longestFailStreak, 10);
+    if (restartedAt) {
+        JournalReader reader;
+        const QDir dir(journalDir);
+        for (const QString &f : dir.entryList({QStringLiteral("c*.journal")}))
+            reader.addFile(dir.filePath(f));
+        reader.refresh();
+        QSet<QString> working;
+        for (const Write &w : reader.writes())
+            if (w.state == Write::State::Committed && w.answered > restartedAt)
+                working.insert(w.client);
+        figure("clients not saving again after the restart", clients - int(working.size()), 0);
+        std::printf("soak: link losses met %lld, shown in the error box %lld\n", totals.linkLostMet,
+                    totals.linkLostShown);
+        // Every client works on the server all the time: each one must have been told.
+        figure("clients not told of the lost server", clients - clientsTold, 0);
+    }
     std::fflush(stdout);
     return g_missed ? 1 : 0;
 }
@@ -326,6 +387,8 @@ int main(int argc, char **argv)
                   {"minutes", "minutes", "M", "10"},
                   {"seconds", "seconds", "S"},
                   {"seed", "seed", "N", "1"},
+                  {"kill-server-at", "kill the test server with SIGKILL after S seconds", "S", "0"},
+                  {"server-down", "and start it again S seconds later", "S", "3"},
                   {"client", "internal: run as this client", "NAME"},
                   {"database", "internal", "FILE"},
                   {"journal-dir", "internal", "DIR"},

@@ -170,7 +170,7 @@ QString createDataDatabase(const QString &folder, const QDateTime &when,
     } catch (const fb::Error &) {
         throw;
     } catch (const std::exception &e) {
-        throw fb::Error(QStringLiteral("Geçici dosya yazılamadı: %1").arg(QString::fromLocal8Bit(e.what())));
+        throw fb::Error(QStringLiteral("Geçici dosya yazılamadı: %1").arg(fb::messageOf(e)));
     }
     if (!backup.flush())
         throw fb::Error(QStringLiteral("Geçici dosya yazılamadı: %1").arg(backup.errorString()));
@@ -197,7 +197,7 @@ void restoreDatabase(QIODevice *backup, const QString &file, const fb::Credentia
         }
         if (engine)
             throw;
-        throw fb::Error(QStringLiteral("Yedek okunamadı: %1").arg(QString::fromLocal8Bit(e.what())));
+        throw fb::Error(QStringLiteral("Yedek okunamadı: %1").arg(fb::messageOf(e)));
     }
 }
 

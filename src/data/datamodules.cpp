@@ -74,9 +74,13 @@ TFrm_DataModule::TFrm_DataModule(QObject *parent) : QObject(parent)
     Tr_List = named(new fb::Transaction(IBDatabase, this), "Tr_List");
 
     Tbl_Sefer = new Dataset(QStringLiteral("Tbl_Sefer"), this);
-    configure(Tbl_Sefer, Tr_Edit, QStringLiteral("select\n sefer.* from sefer"),
+    // Every trip, in the order of its key: the bulk entry shows them so, new trips last, and
+    // the server walks the primary key's index to give them, so that the first rows come at
+    // once however many trips there are.
+    configure(Tbl_Sefer, Tr_Edit, QStringLiteral("select\n sefer.* from sefer\norder by sefer.id"),
               QStringLiteral("select\n sefer.* from sefer"), {"SEFER", seferColumns, true},
               QStringLiteral("GEN_SEFER_ID"), Dataset::Scope::WholeTable);
+    Tbl_Sefer->setKeyOrder(true);
     Tbl_Sefer->setInitialFetch(100);
     Ds_Sefer = new DataSource(QStringLiteral("Ds_Sefer"), Tbl_Sefer, this);
 

@@ -424,6 +424,8 @@ void Dataset::resetStatements()
 fb::Statement &Dataset::statement(std::unique_ptr<fb::Statement> &slot, const QString &sql,
                                   const char *what)
 {
+    if (slot && slot->isStale())
+        slot.reset(); // prepared on a link that was lost
     if (!slot) {
         if (sql.isEmpty())
             throw fb::Error(QStringLiteral("%1: %2 cümlesi tanımlı değil").arg(objectName(), QLatin1String(what)));
@@ -524,6 +526,11 @@ int Dataset::fetchRows(int max, std::vector<quint64> &out)
 {
     if (m_cursorEof || !m_select)
         return 0;
+    if (m_select->isStale()) {
+        // The cursor went with a lost link (the user was told then); a re-read fetches anew.
+        m_cursorEof = true;
+        return 0;
+    }
     int n = 0;
     while (n < max) {
         if (!m_select->fetch()) {
@@ -569,8 +576,14 @@ bool Dataset::canFetchMore() const
 
 void Dataset::fetchMore(int rows)
 {
+    fetchMoreRows(rows);
+}
+
+// Fetches up to `rows` more rows; returns the first place where rows went in, -1 when none came.
+int Dataset::fetchMoreRows(int rows)
+{
     if (!canFetchMore())
-        return;
+        return -1;
     std::vector<quint64> fetched;
     fetched.reserve(size_t(std::min(rows, 65536)));
     std::exception_ptr failure;
@@ -584,18 +597,65 @@ void Dataset::fetchMore(int rows)
         m_skipKeys.clear();
         failure = std::current_exception();
     }
-    if (!fetched.empty()) {
-        const int first = rowCount();
-        emit rowsAboutToBeInserted(first, first + int(fetched.size()) - 1);
-        m_store->rows.insert(m_store->rows.end(), fetched.begin(), fetched.end());
-        emit rowsInserted(first, first + int(fetched.size()) - 1);
-        if (m_current < 0) {
-            m_current = 0;
-            emit currentChanged();
+    int first = -1;
+    if (fetched.empty()) {
+    } else if (!m_keyOrder || m_keyIndex < 0) {
+        first = rowCount();
+        insertRows(rowCount(), fetched.data(), int(fetched.size()));
+    } else {
+        // Rows brought by key or inserted beyond the cursor keep their places; the fetched
+        // rows go in between, each run of them where its keys belong.
+        size_t i = 0;
+        while (i < fetched.size()) {
+            const int place = keyPlace(m_store->integerAt(fetched[i], m_keyIndex));
+            size_t j = i + 1;
+            if (place < rowCount()) {
+                const qint64 limit = keyOfRow(place);
+                while (j < fetched.size() && m_store->integerAt(fetched[j], m_keyIndex) < limit)
+                    ++j;
+            } else {
+                j = fetched.size();
+            }
+            insertRows(place, fetched.data() + i, int(j - i));
+            if (first < 0)
+                first = place;
+            i = j;
         }
+    }
+    if (!fetched.empty() && m_current < 0) {
+        m_current = 0;
+        emit currentChanged();
     }
     if (failure)
         std::rethrow_exception(failure);
+    return first;
+}
+
+// Puts rows into the buffer at `row`; the current row stays the same row.
+void Dataset::insertRows(int row, const quint64 *refs, int count)
+{
+    emit rowsAboutToBeInserted(row, row + count - 1);
+    m_store->rows.insert(m_store->rows.begin() + row, refs, refs + count);
+    if (m_current >= row)
+        m_current += count;
+    if (m_rowBeforeInsert >= row && !m_keyOrder)
+        m_rowBeforeInsert += count;
+    emit rowsInserted(row, row + count - 1);
+}
+
+// Where a row with this key goes in a buffer kept in key order: after every row with a
+// lower or equal key.
+int Dataset::keyPlace(qint64 key) const
+{
+    int lo = 0, hi = rowCount();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (keyOfRow(mid) <= key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 void Dataset::fetchAll()
@@ -650,6 +710,13 @@ QVariant Dataset::value(int field) const
 qint64 Dataset::keyOfRow(int row) const
 {
     return m_store->integerAt(m_store->rows[size_t(row)], m_keyIndex);
+}
+
+QVariant Dataset::storedValue(int field) const
+{
+    if (!m_store || m_current < 0 || field < 0 || field >= fieldCount())
+        return QVariant();
+    return m_store->decode(m_store->rows[size_t(m_current)], field);
 }
 
 QVariant Dataset::key() const
@@ -737,8 +804,11 @@ void Dataset::insert()
         gen.execute(m_transaction);
         values[size_t(m_keyIndex)] = gen.value(0);
     }
-    const int row = rowCount() == 0 ? 0 : m_current + 1;
+    int row = rowCount() == 0 ? 0 : m_current + 1;
+    if (m_keyOrder && m_keyIndex >= 0 && !values[size_t(m_keyIndex)].isNull())
+        row = keyPlace(values[size_t(m_keyIndex)].toLongLong());
     m_rowBeforeInsert = m_current;
+    m_keyBeforeInsert = m_keyOrder && m_current >= 0 && m_keyIndex >= 0 ? QVariant(keyOfRow(m_current)) : QVariant();
     emit rowsAboutToBeInserted(row, row);
     m_store->rows.insert(m_store->rows.begin() + row, m_store->encode(values));
     emit rowsInserted(row, row);
@@ -784,19 +854,25 @@ void Dataset::post()
     requireOpen();
     if (!isEditing())
         return;
+    const QVariant newKey = m_keyIndex >= 0 ? m_buffer[size_t(m_keyIndex)] : QVariant();
     if (m_state == DataState::Insert) {
         fb::Statement &ins = statement(m_insert, m_insertSql, "insert");
         ins.setParameters([this](const QString &n) { return paramValue(n); });
+        emit aboutToWriteRow(QVariant(), newKey);
         ins.execute(m_transaction);
+        emit rowWritten(QVariant(), newKey);
         // A cursor still open may deliver this row later; it is already here.
         if (!m_cursorEof && m_keyIndex >= 0 && !m_buffer[size_t(m_keyIndex)].isNull())
             m_skipKeys.insert(m_buffer[size_t(m_keyIndex)].toLongLong());
     } else if (m_modified) {
         fb::Statement &upd = statement(m_update, m_updateSql, "update");
         upd.setParameters([this](const QString &n) { return paramValue(n); });
+        const QVariant oldKey = m_oldKey.isNull() ? newKey : m_oldKey;
+        emit aboutToWriteRow(oldKey, newKey);
         if (upd.execute(m_transaction) == 0)
             throw fb::Error(QStringLiteral("Kayıt güncellenemedi: kayıt başka bir kullanıcı "
                                            "tarafından silinmiş olabilir"));
+        emit rowWritten(oldKey, newKey);
     }
     m_store->rows[size_t(m_current)] = m_store->encode(m_buffer);
     m_buffer.clear();
@@ -816,8 +892,15 @@ void Dataset::cancel()
         emit rowAboutToBeRemoved(row);
         m_store->rows.erase(m_store->rows.begin() + row);
         emit rowRemoved(row);
-        // Back to the row that was current before the insert.
-        m_current = std::clamp(m_rowBeforeInsert, rowCount() > 0 ? 0 : -1, rowCount() - 1);
+        // Back to the row that was current before the insert (in key order found by its key:
+        // rows fetched meanwhile may have gone in before it).
+        int back = m_rowBeforeInsert;
+        if (!m_keyBeforeInsert.isNull()) {
+            const int p = keyPlace(m_keyBeforeInsert.toLongLong()) - 1;
+            if (p >= 0 && keyOfRow(p) == m_keyBeforeInsert.toLongLong())
+                back = p;
+        }
+        m_current = std::clamp(back, rowCount() > 0 ? 0 : -1, rowCount() - 1);
         emit currentChanged();
         return;
     }
@@ -846,9 +929,12 @@ void Dataset::remove()
             return m_oldKey;
         return value(checkedIndex(n));
     });
+    const QVariant oldKey = m_oldKey;
+    emit aboutToWriteRow(oldKey, QVariant());
     if (del.execute(m_transaction) == 0)
         throw fb::Error(QStringLiteral("Kayıt silinemedi: kayıt başka bir kullanıcı tarafından "
                                        "silinmiş olabilir"));
+    emit rowWritten(oldKey, QVariant());
     const int row = m_current;
     emit rowAboutToBeRemoved(row);
     m_store->rows.erase(m_store->rows.begin() + row);
@@ -896,15 +982,24 @@ bool Dataset::findKey(const QVariant &key)
     if (isEditing())
         post();
     const qint64 k = key.toLongLong();
-    for (int r = 0; r < rowCount(); ++r) {
-        if (keyOfRow(r) == k) {
-            setCurrentInternal(r);
+    if (m_keyOrder) {
+        const int p = keyPlace(k) - 1;
+        if (p >= 0 && keyOfRow(p) == k) {
+            setCurrentInternal(p);
             return true;
+        }
+    } else {
+        for (int r = 0; r < rowCount(); ++r) {
+            if (keyOfRow(r) == k) {
+                setCurrentInternal(r);
+                return true;
+            }
         }
     }
     if (m_cursorEof)
         return false;
-    // Only where the select takes every row in no particular order may a row be brought by key.
+    // Only where the select takes every row, in no particular order or in key order, may a row
+    // be brought by key.
     if (m_scope == Scope::WholeTable && !m_refreshSql.isEmpty()) {
         fb::Statement &ref = refreshStatement();
         for (const QString &n : ref.parameterNames())
@@ -914,10 +1009,8 @@ bool Dataset::findKey(const QVariant &key)
             return false;
         const quint64 enc = m_store->encode(ref);
         ref.closeCursor();
-        const int row = rowCount();
-        emit rowsAboutToBeInserted(row, row);
-        m_store->rows.push_back(enc);
-        emit rowsInserted(row, row);
+        const int row = m_keyOrder ? keyPlace(k) : rowCount();
+        insertRows(row, &enc, 1);
         m_skipKeys.insert(k);
         setCurrentInternal(row);
         return true;
@@ -980,7 +1073,10 @@ bool Dataset::locate(const QString &field, const QVariant &value)
         if (r >= rowCount()) {
             if (!canFetchMore())
                 return false;
-            fetchMore(10000);
+            // In key order fetched rows may go in before rows already looked at.
+            const int first = fetchMoreRows(10000);
+            if (first >= 0 && first < r)
+                r = first;
             if (r >= rowCount())
                 return false;
         }

@@ -26,8 +26,8 @@ public:
     // Configuration.
     void setTransaction(fb::Transaction *t);
     fb::Transaction *transaction() const { return m_transaction; }
-    // What a select returns. WholeTable: every row of the update table in no particular
-    // order, so that a row wanted by key may be brought alone by the refresh statement
+    // What a select returns. WholeTable: every row of the update table, in no particular
+    // order or in key order (setKeyOrder), so that a row wanted by key may be brought alone by the refresh statement
     // instead of fetching up to it.
     enum class Scope { Query, WholeTable };
     void setSelectSql(const QString &sql, Scope scope = Scope::Query);
@@ -48,6 +48,12 @@ public:
     bool isReadOnly() const { return m_insertSql.isEmpty() && m_updateSql.isEmpty() && m_deleteSql.isEmpty(); }
     // Parameters of the select (":NAME"), kept until the select text changes.
     void setParam(const QString &name, const QVariant &value);
+    // With Scope::WholeTable: the select returns the rows in the order of their key (it says
+    // "order by" the key, which the server walks by the key's index without sorting); a row
+    // brought alone by key and every inserted row take their key's place among the rows, so
+    // that the rows stay in key order however they came.
+    void setKeyOrder(bool on) { m_keyOrder = on; }
+    bool keyOrder() const { return m_keyOrder; }
     // Rows fetched by open() before anyone asks for more.
     void setInitialFetch(int rows) { m_initialFetch = rows; }
     int initialFetch() const { return m_initialFetch; }
@@ -83,6 +89,8 @@ public:
     void setCurrentRow(int row);
     QVariant valueAt(int row, int field) const;
     QVariant key() const;
+    // The current row as last read or posted, whatever is being typed into it.
+    QVariant storedValue(int field) const;
 
     // DataRecord
     DataState state() const override { return m_state; }
@@ -110,12 +118,20 @@ signals:
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void rowChanged(int row);
+    // Around each statement that writes a row (insert, update, delete), with the row's key
+    // before and after it (null where there is none); rowWritten only when it succeeded.
+    // Figures kept of the whole table read the row on both sides.
+    void aboutToWriteRow(const QVariant &oldKey, const QVariant &newKey);
+    void rowWritten(const QVariant &oldKey, const QVariant &newKey);
 
 private:
     void requireOpen() const;
     void resetStatements();
     void openCursor();
     int fetchRows(int max, std::vector<quint64> &out);
+    int fetchMoreRows(int rows);
+    int keyPlace(qint64 key) const;
+    void insertRows(int row, const quint64 *refs, int count);
     bool findKey(const QVariant &key);
     void setCurrentInternal(int row);
     void setState(DataState s);
@@ -137,11 +153,13 @@ private:
     int m_keyIndex = -1;
     bool m_cursorEof = true;
     Scope m_scope = Scope::Query;
+    bool m_keyOrder = false;
     int m_initialFetch = 200;
 
     DataState m_state = DataState::Inactive;
     int m_current = -1;
     int m_rowBeforeInsert = -1;
+    QVariant m_keyBeforeInsert; // in key order the row is found again by its key
     std::vector<QVariant> m_buffer; // the current row while editing or inserting
     bool m_modified = false;
     QVariant m_oldKey;

@@ -40,6 +40,17 @@ IUtil *util()
 
 void (*g_serverErrorObserver)(const Error &) = nullptr;
 
+// Errors that say the link to the server is gone; each one raised makes every connection
+// check its own link at the next action.
+constexpr long linkLostCodes[] = {isc_network_error, isc_net_read_err, isc_net_write_err, isc_conn_lost,
+                                  isc_lost_db_connection, isc_att_shutdown, isc_shutdown};
+unsigned g_linkLosses = 0;
+
+Error linkLostError(const QString &text)
+{
+    return Error(text, isc_network_error, {isc_network_error});
+}
+
 } // namespace
 
 Error errorOf(IStatus *status)
@@ -57,6 +68,8 @@ Error errorOf(IStatus *status)
     const long code = codes.empty() ? 0 : codes.front();
     // The server's text is in the connection's character set.
     Error e(text::decode(buf, int(std::strlen(buf))).trimmed(), code, std::move(codes));
+    if (isLinkLost(e))
+        ++g_linkLosses;
     if (g_serverErrorObserver)
         g_serverErrorObserver(e);
     return e;
@@ -283,7 +296,31 @@ void setServerErrorObserver(void (*observer)(const Error &))
     g_serverErrorObserver = observer;
 }
 
-Connection::Connection(QObject *parent) : QObject(parent) {}
+bool isLinkLost(const Error &e)
+{
+    return std::any_of(std::begin(linkLostCodes), std::end(linkLostCodes), [&](long c) { return e.has(c); });
+}
+
+namespace {
+std::vector<Connection *> &allConnections()
+{
+    static std::vector<Connection *> all;
+    return all;
+}
+} // namespace
+
+void relinkLostConnections()
+{
+    // A copy: attaching runs the attach hook, which may be anything.
+    const std::vector<Connection *> all = allConnections();
+    for (Connection *c : all)
+        c->relinkIfLost();
+}
+
+Connection::Connection(QObject *parent) : QObject(parent)
+{
+    allConnections().push_back(this);
+}
 
 Connection::~Connection()
 {
@@ -292,11 +329,47 @@ Connection::~Connection()
     } catch (const Error &) {
         // Destruction at exit: nothing left to tell the user.
     }
+    auto &all = allConnections();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void Connection::relinkIfLost()
+{
+    if (!m_lost) {
+        if (!m_attachment || m_lossesSeen == g_linkLosses)
+            return;
+        m_lossesSeen = g_linkLosses;
+        Status st;
+        m_attachment->ping(&st);
+        if (!st.failed())
+            return;
+        m_lostAttachments.push_back(m_attachment.take());
+        m_lost = true;
+        ++m_generation;
+    }
+    // Whoever needs the link next is told why it is not there; closing and rolling back need
+    // no link and still work.
+    try {
+        m_attachment = attach();
+        m_lost = false;
+        m_lostReason.clear();
+    } catch (const Error &e) {
+        m_lostReason = e.message();
+    }
+    m_lossesSeen = g_linkLosses;
+}
+
+void Connection::requireLink() const
+{
+    if (m_lost)
+        throw linkLostError(m_lostReason.isEmpty() ? QStringLiteral("Sunucu ile bağlantı koptu") : m_lostReason);
+    if (!m_attachment)
+        throw Error(QStringLiteral("Veritabanı bağlantısı açık değil"));
 }
 
 namespace {
 
-std::vector<unsigned char> makeDpb(const Credentials &c)
+std::vector<unsigned char> makeDpb(const Credentials &c, std::optional<bool> forcedWrites)
 {
     // Encoded first: a name the connection character set cannot carry fails before anything
     // is built.
@@ -317,6 +390,10 @@ std::vector<unsigned char> makeDpb(const Credentials &c)
     st.check();
     dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
     st.check();
+    if (forcedWrites) {
+        dpb->insertInt(&st, isc_dpb_force_write, *forcedWrites ? 1 : 0);
+        st.check();
+    }
     const unsigned char *b = dpb->getBuffer(&st);
     st.check();
     const unsigned length = dpb->getBufferLength(&st);
@@ -326,19 +403,25 @@ std::vector<unsigned char> makeDpb(const Credentials &c)
 
 } // namespace
 
-void Connection::open(const QString &fileName)
+void Connection::open(const QString &fileName, std::optional<bool> forcedWrites)
 {
     close();
     ensureLockFolder();
     m_fileName = fileName;
-    const std::vector<unsigned char> dpb = makeDpb(m_credentials);
+    m_attachment = attach(forcedWrites);
+    m_lossesSeen = g_linkLosses;
+}
+
+Owned<IAttachment> Connection::attach(std::optional<bool> forcedWrites)
+{
+    const std::vector<unsigned char> dpb = makeDpb(m_credentials, forcedWrites);
     Status st;
     Owned<IProvider> provider(master()->getDispatcher());
-    Owned<IAttachment> att(provider->attachDatabase(&st, QFile::encodeName(fileName).constData(),
+    Owned<IAttachment> att(provider->attachDatabase(&st, QFile::encodeName(m_fileName).constData(),
                                                     unsigned(dpb.size()), dpb.data()));
     afterAttach();
     st.check();
-    m_attachment = std::move(att);
+    return att;
 }
 
 void Connection::create(const QString &fileName)
@@ -366,16 +449,20 @@ void Connection::create(const QString &fileName)
 
 void Connection::close()
 {
-    if (!m_attachment)
+    if (!isOpen())
         return;
     emit aboutToClose();
     // Work a window posted and left neither committed nor rolled back is stored. A commit that
-    // fails leaves the connection open with that work still pending, and says why.
+    // fails leaves the connection open with that work still pending, and says why. Work of a
+    // lost link is gone with it; the user was told when it was lost.
     for (const QPointer<Transaction> &t : std::as_const(m_transactions)) {
-        if (t && t->isActive())
+        if (t && t->isOfLostLink())
+            t->rollback();
+        else if (t && t->isActive())
             t->commit();
     }
     m_attachment.reset();
+    m_lost = false;
 }
 
 void Connection::drop()
@@ -501,6 +588,20 @@ void Connection::runScript(const QString &script, const QString &baseDir)
         t.commit();
 }
 
+bool Connection::forcedWrites()
+{
+    Transaction t(this);
+    Statement s(this, QStringLiteral("select mon$forced_writes from mon$database"),
+                Statement::Parameters::None, &t);
+    s.openCursor(&t);
+    if (!s.fetch())
+        throw Error(QStringLiteral("mon$database gave no row"));
+    const bool on = s.value(0).toInt() != 0;
+    s.closeCursor();
+    t.commit();
+    return on;
+}
+
 void Connection::executeImmediate(const QString &sql)
 {
     Transaction t(this);
@@ -529,18 +630,42 @@ void Transaction::start()
 {
     if (m_transaction)
         return;
-    if (!m_connection->isOpen())
-        throw Error(QStringLiteral("Veritabanı bağlantısı açık değil"));
+    m_connection->requireLink();
     static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_nowait,
                                         isc_tpb_rec_version, isc_tpb_read_committed};
     Status st;
     Owned<ITransaction> t(m_connection->attachment()->startTransaction(&st, sizeof tpb, tpb));
     st.check();
     m_transaction = std::move(t);
+    m_generation = m_connection->generation();
+    m_written = false;
+}
+
+bool Transaction::isOfLostLink() const
+{
+    return m_transaction && m_connection && m_generation != m_connection->generation();
+}
+
+// The server rolled the lost link's work back itself; the handle only needs letting go.
+bool Transaction::dropIfLinkLost()
+{
+    if (!isOfLostLink())
+        return false;
+    m_transaction.reset();
+    m_written = false;
+    return true;
 }
 
 ITransaction *Transaction::handle()
 {
+    if (isOfLostLink()) {
+        // Going on in a new transaction would store the rest of a unit of work without its
+        // start: the window has to give its changes up first.
+        if (m_written)
+            throw linkLostError(QStringLiteral("Sunucu ile bağlantı koptuğu için bu işlemin kaydedilmemiş "
+                                               "değişiklikleri kayboldu; değişiklikleri iptal edip yeniden girin"));
+        dropIfLinkLost();
+    }
     ensureStarted();
     return m_transaction.get();
 }
@@ -549,10 +674,16 @@ void Transaction::commit()
 {
     if (!m_transaction)
         return;
+    if (isOfLostLink() && !m_written) {
+        dropIfLinkLost();
+        emit committed();
+        return;
+    }
     Status st;
-    m_transaction->commit(&st);
+    handle()->commit(&st);
     st.check(); // a failed commit keeps the transaction and its work
     m_transaction.take();
+    m_written = false;
     emit committed();
 }
 
@@ -560,8 +691,13 @@ void Transaction::rollback()
 {
     if (!m_transaction)
         return;
+    if (dropIfLinkLost()) {
+        emit rolledBack();
+        return;
+    }
     Status st;
     m_transaction->rollback(&st);
+    m_written = false;
     if (st.failed()) {
         // Nothing more can be done with it: the interface goes, the error is told.
         Error e = st.toError();
@@ -577,14 +713,20 @@ void Transaction::commitRetaining()
     Status st;
     handle()->commitRetaining(&st);
     st.check();
+    m_written = false;
     emit committed();
 }
 
 void Transaction::rollbackRetaining()
 {
+    if (dropIfLinkLost()) {
+        emit rolledBack();
+        return;
+    }
     Status st;
     handle()->rollbackRetaining(&st);
     st.check();
+    m_written = false;
     emit rolledBack();
 }
 
@@ -708,8 +850,8 @@ FieldType fieldTypeOf(unsigned type, int scale)
 
 void Statement::prepare(Parameters p, Transaction *t)
 {
-    if (!m_connection->isOpen())
-        throw Error(QStringLiteral("Veritabanı bağlantısı açık değil"));
+    m_connection->requireLink();
+    m_generation = m_connection->generation();
     const QByteArray sql = text::encode(p == Parameters::Named ? parseParameters(m_sql, &m_paramNames)
                                                                : m_sql);
     m_values.assign(size_t(m_paramNames.size()), QVariant());
@@ -725,6 +867,7 @@ void Statement::prepare(Parameters p, Transaction *t)
         IStatement::PREPARE_PREFETCH_METADATA)));
     if (own)
         own->commit();
+    m_isSelect = st.checked(m_statement->getType(&st)) == isc_info_sql_stmt_select;
     m_outMeta.reset(st.checked(m_statement->getOutputMetadata(&st)));
     const unsigned count = st.checked(m_outMeta->getCount(&st));
     for (unsigned i = 0; i < count; ++i) {
@@ -930,8 +1073,20 @@ void Statement::fillInputMessage(Transaction *t)
     }
 }
 
+bool Statement::isStale() const
+{
+    return m_statement && m_generation != m_connection->generation();
+}
+
+void Statement::checkLink() const
+{
+    if (isStale())
+        throw linkLostError(QStringLiteral("Sunucu ile bağlantı koptu"));
+}
+
 quint64 Statement::execute(Transaction *t)
 {
+    checkLink();
     m_cursorTransaction = t; // blobs of a singleton result are read in it
     fillInputMessage(t);
     Status st;
@@ -939,12 +1094,15 @@ quint64 Statement::execute(Transaction *t)
                          m_fields.empty() ? nullptr : m_outMeta.get(),
                          m_fields.empty() ? nullptr : m_outBuffer.data());
     st.check();
+    if (!m_isSelect)
+        t->markWritten();
     return st.checked(m_statement->getAffectedRecords(&st));
 }
 
 void Statement::openCursor(Transaction *t)
 {
     closeCursor();
+    checkLink();
     fillInputMessage(t);
     Status st;
     m_cursor.reset(st.checked(m_statement->openCursor(&st, t->handle(), m_inMeta.get(),
@@ -956,6 +1114,7 @@ bool Statement::fetch()
 {
     if (!m_cursor)
         return false;
+    checkLink();
     Status st;
     const int r = m_cursor->fetchNext(&st, m_outBuffer.data());
     st.check();
@@ -999,6 +1158,7 @@ QByteArray Statement::readBlob(const unsigned char *idBytes) const
     Transaction *t = m_cursorTransaction;
     if (!t)
         throw Error(QStringLiteral("BLOB okunamıyor: işlem yok"));
+    checkLink();
     Owned<IBlob> blob(st.checked(m_connection->attachment()->openBlob(&st, t->handle(), &id, 0, nullptr)));
     QByteArray out;
     char buf[16384];

@@ -126,6 +126,17 @@ void setAttachHook(void (*hook)());
 // anyone handles it: lets a tool count what the server said against what reached the user.
 void setServerErrorObserver(void (*observer)(const Error &));
 
+// Whether an error says that the link to the server is gone (the server died or the network
+// failed): the attachment and all work not yet committed in it are lost.
+bool isLinkLost(const Error &e);
+
+// Called at the start of every action (the handlers' guard): each connection whose link may
+// have been lost since is checked and, if it is gone, attached again. Statements and
+// transactions of the lost link are replaced as they are next used; a transaction that had
+// written must be rolled back first, so that no part of a unit of work is stored without the
+// rest. When the server still cannot be reached, whatever needs it is told so.
+void relinkLostConnections();
+
 class Transaction;
 
 struct Credentials
@@ -145,13 +156,18 @@ public:
 
     void setCredentials(const Credentials &c) { m_credentials = c; }
     const Credentials &credentials() const { return m_credentials; }
-    void open(const QString &fileName);
+    // forcedWrites, when given, switches the database's synchronous page writes on or off for
+    // good as it attaches (the attachment's only lasting setting).
+    void open(const QString &fileName, std::optional<bool> forcedWrites = std::nullopt);
     void close();
     // Removes the attached database file, through the engine that owns it (the only way for a
     // file on a server).
     void drop();
-    bool isOpen() const { return bool(m_attachment); }
+    // Open also while its link is lost and not made again yet.
+    bool isOpen() const { return bool(m_attachment) || m_lost; }
     QString fileName() const { return m_fileName; }
+    // Whether the attached database writes its pages synchronously.
+    bool forcedWrites();
 
     // Creates a new, empty database (dialect 3, WIN1254 with Turkish collation) and leaves
     // this connection attached to it.
@@ -169,15 +185,32 @@ public:
     void registerTransaction(Transaction *t);
     void unregisterTransaction(Transaction *t);
 
+    // See relinkLostConnections(). The generation counts the attachments this connection has
+    // had: statements and transactions of an older one belong to a lost link.
+    void relinkIfLost();
+    unsigned generation() const { return m_generation; }
+    bool isLinkLost() const { return m_lost; }
+    // Throws unless the connection is attached and its link is there.
+    void requireLink() const;
+
 signals:
     // Datasets release their cursors and statements before the attachment goes.
     void aboutToClose();
 
 private:
+    Owned<Firebird::IAttachment> attach(std::optional<bool> forcedWrites = std::nullopt);
+
     Owned<Firebird::IAttachment> m_attachment;
     QString m_fileName;
     Credentials m_credentials;
     QList<QPointer<Transaction>> m_transactions;
+    unsigned m_generation = 0;
+    unsigned m_lossesSeen = 0;
+    bool m_lost = false;  // open, but its link is gone and not yet made again
+    QString m_lostReason; // why the last attempt to make it again failed
+    // Attachments of lost links: kept, never used, so that the statements and transactions
+    // made on them stay valid objects until they are replaced.
+    std::vector<Firebird::IAttachment *> m_lostAttachments;
 };
 
 // Read committed, record version, no wait, write. Starts when first needed and lives for
@@ -203,14 +236,22 @@ public:
     void rollbackRetaining();
 
     Firebird::ITransaction *handle();
+    // Started on an attachment whose link has since been lost.
+    bool isOfLostLink() const;
+    // A statement that changes data ran in it since its last commit or rollback.
+    void markWritten() { m_written = true; }
 
 signals:
     void committed();
     void rolledBack();
 
 private:
+    bool dropIfLinkLost();
+
     QPointer<Connection> m_connection; // may go first when a module is destroyed
     Owned<Firebird::ITransaction> m_transaction;
+    unsigned m_generation = 0;
+    bool m_written = false;
 };
 
 // Column types as the program reads them.
@@ -254,6 +295,8 @@ public:
     // Next row into the output buffer; false at the end (the cursor is then closed).
     bool fetch();
     void closeCursor();
+    // Prepared on an attachment whose link has since been lost: to be made anew.
+    bool isStale() const;
     bool isNull(int field) const;
     QVariant value(int field) const;
     // Raw access used by the compact row store: the field's bytes in the output buffer, and
@@ -284,7 +327,11 @@ private:
     void fillInputMessage(Transaction *t);
     QByteArray readBlob(const unsigned char *id) const;
 
+    void checkLink() const;
+
     Connection *m_connection;
+    unsigned m_generation = 0;
+    bool m_isSelect = false;
     QString m_sql;
     QStringList m_paramNames;           // one per "?" in order
     std::vector<QVariant> m_values;     // per "?"

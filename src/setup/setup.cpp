@@ -9,7 +9,6 @@
 #include <QStringEncoder>
 
 #include <SimpleIni.h>
-#include <firebird/Interface.h>
 
 #include <algorithm>
 #include <memory>
@@ -58,81 +57,31 @@ QString join(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
-// An attachment of the Firebird API itself, for the few things fb::Connection does not do:
-// dropping a database and switching its forced writes. `extra` adds to the DPB.
-template<class F>
-bool withRawAttachment(const QString &file, const fb::Credentials &credentials,
-                       const std::function<void(Firebird::IXpbBuilder *, Firebird::CheckStatusWrapper *)> &extra,
-                       F &&use)
-{
-    using namespace Firebird;
-    IMaster *master = fb_get_master_interface();
-    IStatus *status = master->getStatus();
-    CheckStatusWrapper st(status);
-    auto ok = [&] { return !(st.getState() & IStatus::STATE_ERRORS); };
-    bool done = false;
-    IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-    if (ok()) {
-        if (credentials.user)
-            dpb->insertString(&st, isc_dpb_user_name, fb::text::encode(*credentials.user).constData());
-        if (credentials.password)
-            dpb->insertString(&st, isc_dpb_password,
-                              fb::text::encode(*credentials.password).constData());
-        if (extra)
-            extra(dpb, &st);
-        IProvider *provider = master->getDispatcher();
-        IAttachment *att = ok() ? provider->attachDatabase(&st, QFile::encodeName(file).constData(),
-                                                           dpb->getBufferLength(&st),
-                                                           dpb->getBuffer(&st))
-                                : nullptr;
-        if (att && ok())
-            done = use(att, &st);
-        provider->release();
-        dpb->dispose();
-    }
-    status->dispose();
-    return done;
-}
-
-// Attaching with isc_dpb_force_write sets the database's forced-writes flag for good.
-bool setForcedWrites(const QString &file, const fb::Credentials &credentials, bool on)
-{
-    return withRawAttachment(
-        file, credentials,
-        [on](Firebird::IXpbBuilder *dpb, Firebird::CheckStatusWrapper *st) {
-            dpb->insertInt(st, isc_dpb_force_write, on ? 1 : 0);
-        },
-        [](Firebird::IAttachment *att, Firebird::CheckStatusWrapper *st) {
-            att->detach(st);
-            if (st->getState() & Firebird::IStatus::STATE_ERRORS) {
-                att->release();
-                return false;
-            }
-            return true;
-        });
-}
-
+// Synchronous page writes of a database; on when they cannot be read, the safe guess.
 bool forcedWrites(const QString &file, const fb::Credentials &credentials)
 {
-    bool on = true;
-    withRawAttachment(file, credentials, {},
-                      [&on](Firebird::IAttachment *att, Firebird::CheckStatusWrapper *st) {
-                          const unsigned char items[] = {isc_info_forced_writes, isc_info_end};
-                          unsigned char buffer[32] = {};
-                          att->getInfo(st, sizeof items, items, sizeof buffer, buffer);
-                          if (!(st->getState() & Firebird::IStatus::STATE_ERRORS)
-                              && buffer[0] == isc_info_forced_writes) {
-                              const unsigned length = std::min(buffer[1] | buffer[2] << 8, 4);
-                              on = false;
-                              for (unsigned i = 0; i < length; ++i)
-                                  on = on || buffer[3 + i] != 0;
-                          }
-                          att->detach(st);
-                          if (st->getState() & Firebird::IStatus::STATE_ERRORS)
-                              att->release();
-                          return true;
-                      });
-    return on;
+    try {
+        fb::Connection c;
+        c.setCredentials(credentials);
+        c.open(file);
+        return c.forcedWrites();
+    } catch (const fb::Error &) {
+        return true;
+    }
+}
+
+// Switches them for good; false when the database refused.
+bool setForcedWrites(const QString &file, const fb::Credentials &credentials, bool on)
+{
+    try {
+        fb::Connection c;
+        c.setCredentials(credentials);
+        c.open(file, on);
+        c.close();
+        return true;
+    } catch (const fb::Error &) {
+        return false;
+    }
 }
 
 void writeDatabaseSettings(const QString &path, const QString &dbFolder, const QString &dbUser)
@@ -257,13 +206,14 @@ bool databaseExists(const QString &file, const fb::Credentials &credentials)
 // owns. Errors are swallowed; this only tidies up after a failure.
 void dropDatabase(const QString &file, const fb::Credentials &credentials)
 {
-    withRawAttachment(file, credentials, {},
-                      [](Firebird::IAttachment *att, Firebird::CheckStatusWrapper *st) {
-                          att->dropDatabase(st);
-                          if (st->getState() & Firebird::IStatus::STATE_ERRORS)
-                              att->release();
-                          return true;
-                      });
+    try {
+        fb::Connection c;
+        c.setCredentials(credentials);
+        c.open(file);
+        c.drop();
+    } catch (const fb::Error &) {
+        // Nothing to tidy, or nothing more to be done about it.
+    }
 }
 
 QString schemaDir()

@@ -172,7 +172,11 @@ bool EditDialog::eventFilter(QObject *watched, QEvent *event)
 
 void EditDialog::addSaveShortcut(QAbstractButton *button)
 {
-    const QKeySequence key(Qt::CTRL | Qt::Key_S);
+    addButtonShortcut(button, QKeySequence(Qt::CTRL | Qt::Key_S));
+}
+
+void EditDialog::addButtonShortcut(QAbstractButton *button, const QKeySequence &key)
+{
     auto *shortcut = new QShortcut(key, this);
     connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
     button->setToolTip(

@@ -26,6 +26,7 @@
 #include "data/unitofwork.h"
 
 class QAbstractButton;
+class QKeySequence;
 
 class EditDialog : public QDialog
 {
@@ -68,8 +69,10 @@ protected:
     // Entry windows: Enter is turned into Tab before any control sees it (the next editor, or
     // in a grid the next cell).
     void setEnterAsTab(bool on);
-    // Ctrl+S presses `button` as click() does (nothing while it is disabled); its tooltip names
-    // the key.
+    // `key` presses `button` as click() does (nothing while it is disabled); its tooltip names
+    // the key, "Sefer Ekle (Ctrl+N)".
+    void addButtonShortcut(QAbstractButton *button, const QKeySequence &key);
+    // Ctrl+S for "Kaydet".
     void addSaveShortcut(QAbstractButton *button);
 
     void closeEvent(QCloseEvent *event) override;

@@ -509,6 +509,8 @@ void LookupEdit::showPopup()
         m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_view->setUniformItemSizes(true);
         m_view->setFrameShape(QFrame::NoFrame);
+        if (m_itemLines)
+            m_view->setStyleSheet(QStringLiteral("QListView::item { border-bottom: 1px solid palette(mid); }"));
         layout->addWidget(m_view);
         m_view->installEventFilter(this);
         connect(m_view, &QListView::clicked, this, [this](const QModelIndex &i) { pick(i.row()); });
@@ -875,6 +877,18 @@ template <class E, class Setup> CellEditor lineCell(Setup setup)
 
 } // namespace
 
+CellEditor textCell(int maxLength)
+{
+    CellEditor c;
+    c.create = [maxLength](QWidget *parent) -> QWidget * {
+        auto *e = new QLineEdit(parent);
+        e->setFrame(false);
+        e->setMaxLength(maxLength);
+        return e;
+    };
+    return c;
+}
+
 CellEditor dateCell()
 {
     return lineCell<DateEdit>([](DateEdit *) {});
@@ -896,12 +910,13 @@ CellEditor moneyCell()
     return lineCell<NumberEdit>([](NumberEdit *e) { e->setMoney(); });
 }
 
-CellEditor lookupCell(Dataset *dataset, const QString &field)
+CellEditor lookupCell(Dataset *dataset, const QString &field, bool itemLines)
 {
     QPointer<Dataset> ds(dataset);
-    return lineCell<LookupEdit>([ds, field](LookupEdit *e) {
+    return lineCell<LookupEdit>([ds, field, itemLines](LookupEdit *e) {
         if (ds)
             e->setList(ds, field);
+        e->setItemLines(itemLines);
     });
 }
 

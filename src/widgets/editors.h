@@ -176,6 +176,8 @@ public:
     explicit LookupEdit(QWidget *parent = nullptr);
     void setList(Dataset *dataset, const QString &field);
     Dataset *listDataset() const;
+    // Horizontal lines between the list's items.
+    void setItemLines(bool on) { m_itemLines = on; }
     DatasetModel *listModel() const { return m_model; }
     QListView *popupView() const { return m_view; }
     QFrame *popup() const { return m_popup; }
@@ -199,6 +201,7 @@ private:
     QPointer<QFrame> m_popup;
     QListView *m_view = nullptr;
     bool m_deleting = false;
+    bool m_itemLines = false;
 };
 
 // Text through an edit mask written as "mask;saveLiterals;blank" ("!\(999\)000-0000;1;_"):
@@ -319,11 +322,13 @@ private:
 
 // The grid's in-place editors.
 namespace editors {
+// Free text of at most maxLength characters (the column's width).
+CellEditor textCell(int maxLength);
 CellEditor dateCell();
 CellEditor timeCell();
 CellEditor numberCell(NumberDefinition *definition);
 CellEditor moneyCell();
-CellEditor lookupCell(Dataset *dataset, const QString &field);
+CellEditor lookupCell(Dataset *dataset, const QString &field, bool itemLines = false);
 CellEditor maskCell(const QString &editMask);
 CellEditor checkCell(CheckEdit::Storage storage);
 } // namespace editors

@@ -145,7 +145,7 @@ std::optional<double> GridColumn::numericValue(const QVariant &raw) const
 QString GridColumn::displayText(const QVariant &raw) const
 {
     if (raw.isNull() || !raw.isValid())
-        return QString();
+        return m_spec.nullText;
     switch (m_spec.kind) {
     case ColumnKind::Text:
         return raw.toString();

@@ -70,6 +70,7 @@ struct ColumnSpec
     QString pattern{}; // NumberPattern
     int decimals = -1; // PlainNumber: -1 = as many as the value needs
     Qt::Alignment alignment = {}; // empty: numbers right, the rest left
+    QString nullText{}; // what an empty value shows (a money column's "0")
     QIcon icon{}; // Image
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
     int sortIndex = -1; // >= 0: sorted by this column at design time, in this rank
@@ -119,7 +120,7 @@ public:
     void setAlignment(Qt::Alignment alignment);
     void setEditor(const CellEditor &editor);
 
-    // The displayed text of a raw value; null shows as empty.
+    // The displayed text of a raw value; null shows the column's null text (empty unless given).
     QString displayText(const QVariant &raw) const;
     // A raw value as a number for sorting and sums (dates as day numbers, times as
     // milliseconds); nullopt for null or non-numeric values.

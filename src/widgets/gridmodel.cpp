@@ -266,7 +266,8 @@ void GridModel::updateCachedRows(int column, int first, int last, bool replace)
             const quint64 key = v ? bitsOf(d) : ~quint64(0);
             auto it = c.byValue.constFind(key);
             if (it == c.byValue.constEnd())
-                it = c.byValue.insert(key, c.addDistinct(col->displayText(raw), d));
+                // Filters see an empty value as blank, whatever text it shows.
+                it = c.byValue.insert(key, c.addDistinct(v ? col->displayText(raw) : QString(), d));
             id = *it;
             c.values[r] = d;
         }
@@ -426,6 +427,8 @@ bool GridModel::needsAllRows() const
 {
     if (!m_sort.isEmpty() || !m_filters.empty())
         return true;
+    if (m_summaryProvider)
+        return false;
     return std::any_of(m_columns.begin(), m_columns.end(),
                        [](const GridColumn *c) { return c->summary() != Summary::None; });
 }
@@ -967,6 +970,8 @@ QVariant GridModel::summaryValue(int column)
     const Summary kind = m_columns[column]->summary();
     if (kind == Summary::None)
         return QVariant();
+    if (m_summaryProvider && m_filters.empty())
+        return m_summaryProvider(m_columns[column]);
     const auto it = m_summaries.find(column);
     if (it != m_summaries.end())
         return it->second;
@@ -985,6 +990,18 @@ QVariant GridModel::summaryValue(int column)
     }
     m_summaries[column] = v;
     return v;
+}
+
+void GridModel::setSummaryProvider(SummaryProvider provider)
+{
+    m_summaryProvider = std::move(provider);
+    refreshSummaries();
+}
+
+void GridModel::refreshSummaries()
+{
+    m_summaries.clear();
+    emit summariesChanged();
 }
 
 int GridModel::findPrefix(int column, const QString &prefix, int from)

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -69,6 +70,15 @@ public:
     // Count or sum over the rows that pass the filter; invalid when the column has none.
     QVariant summaryValue(int column);
 
+    // Footer values known elsewhere (counted by the database, say), so that footers need no
+    // rows fetched. Asked for a column's summary while no filter narrows the rows (a filter
+    // fetches every row and counts them as usual); an invalid answer leaves the cell empty.
+    // The provider calls refreshSummaries() when its answers change other than through the
+    // rows.
+    using SummaryProvider = std::function<QVariant(const GridColumn *column)>;
+    void setSummaryProvider(SummaryProvider provider);
+    void refreshSummaries();
+
     // The first view row at or after `from` (wrapping) whose displayed text in `column`
     // begins with `prefix`, case folded; -1 when none.
     int findPrefix(int column, const QString &prefix, int from);
@@ -125,4 +135,5 @@ private:
     int m_indicatorRow = -1; // a hint; the source row is what counts
     int m_indicatorSource = -1;
     mutable std::map<int, QVariant> m_summaries;
+    SummaryProvider m_summaryProvider;
 };

@@ -604,6 +604,15 @@ void GridView::setCurrentColumn(GridColumn *column)
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+void GridView::setCurrentCell(int sourceRow, GridColumn *column)
+{
+    const int row = m_model->viewRow(sourceRow);
+    if (row < 0 || !column)
+        return;
+    m_selection->setCurrentIndex(m_model->index(row, column->index()),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void GridView::announceCurrent()
 {
     const int src = currentSourceRow();
@@ -632,7 +641,8 @@ void GridView::onCurrentChanged(const QModelIndex &current, const QModelIndex &)
     if (focused && !focusInTable(owner))
         owner->setFocus(Qt::OtherFocusReason);
     owner->scrollTo(current);
-    if (m_editable && focused && (m_model->flags(current) & Qt::ItemIsEditable))
+    // Taking the focus may have opened the editor already.
+    if (m_editable && focused && (m_model->flags(current) & Qt::ItemIsEditable) && !owner->openEditor())
         owner->edit(current);
 }
 
@@ -651,7 +661,8 @@ void GridView::tableFocused(GridTable *table)
             }
         return;
     }
-    if (m_editable && tableOf(cur.column()) == table && (m_model->flags(cur) & Qt::ItemIsEditable))
+    if (m_editable && tableOf(cur.column()) == table && (m_model->flags(cur) & Qt::ItemIsEditable)
+        && !table->openEditor())
         table->edit(cur);
 }
 
@@ -895,6 +906,16 @@ QVariant GridView::summaryValue(GridColumn *column) const
 QString GridView::summaryText(GridColumn *column) const
 {
     return column ? column->summaryText(summaryValue(column)) : QString();
+}
+
+void GridView::setSummaryProvider(std::function<QVariant(const GridColumn *column)> provider)
+{
+    m_model->setSummaryProvider(std::move(provider));
+}
+
+void GridView::refreshSummaries()
+{
+    m_model->refreshSummaries();
 }
 
 // Export --------------------------------------------------------------------------------

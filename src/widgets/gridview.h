@@ -82,6 +82,8 @@ public:
     void setCurrentSourceRow(int sourceRow);
     GridColumn *currentColumn() const;
     void setCurrentColumn(GridColumn *column);
+    // Row and column in one move, so that no editor opens on the way.
+    void setCurrentCell(int sourceRow, GridColumn *column);
 
     // Sort.
     void sortBy(GridColumn *column, Qt::SortOrder order, bool add = false);
@@ -99,6 +101,10 @@ public:
     // Footer.
     QVariant summaryValue(GridColumn *column) const;
     QString summaryText(GridColumn *column) const;
+    // Footer values from elsewhere instead of from the rows (see GridModel); the provider's
+    // owner calls refreshSummaries() when they change.
+    void setSummaryProvider(std::function<QVariant(const GridColumn *column)> provider);
+    void refreshSummaries();
 
     // Layout file; false (and the layout untouched) when missing or unreadable.
     bool saveLayout(const QString &path) const;

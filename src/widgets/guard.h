@@ -14,10 +14,22 @@
 #include "data/fb.h"
 #include "messages.h"
 
+// Said under the server's own text when the link to the server was lost.
+inline QString linkLostNote()
+{
+    return QStringLiteral("Sunucu ile bağlantı koptu: kaydedilmemiş değişiklikler saklanmadı. "
+                          "Bir sonraki işlemde sunucuya yeniden bağlanılır; açık penceredeki "
+                          "değişiklikleri iptal edip yeniden girin.");
+}
+
 template <class F> void runGuarded(QWidget *window, F &&handler)
 {
     try {
+        // A link lost since the last action is made again before this one.
+        fb::relinkLostConnections();
         std::forward<F>(handler)();
+    } catch (const fb::Error &e) {
+        messages::errorBox(window, fb::isLinkLost(e) ? e.message() + QLatin1Char('\n') + linkLostNote() : e.message());
     } catch (const std::exception &e) {
         messages::errorBox(window, fb::messageOf(e));
     }

@@ -1,6 +1,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 #include "data/datamodules.h"
 #include "data/dataset.h"
 #include "data/datasetmodel.h"
@@ -46,12 +48,14 @@ private slots:
     void turkishTextRoundTripsByteExact();
     void fetchOnDemandNeverShowsOwnInsertsTwice();
     void fullRereadReturnsToRowByKey();
+    void keyOrderKeepsRowsInKeyOrderHoweverTheyCame();
     void refuseEditsStillAllowsInsertAndDelete();
     void modelFollowsDataset();
     void dataModulesCarryTheirNames();
     void companyAndUserKeysShareOneSequence();
     void firstSettingsRowIsTheOneRead();
     void missingDatabaseGivesServerText();
+    void forcedWritesSwitchForGoodAndDropRemoves();
     void movingWhileEditingPostsFirst();
     void rereadOfFilteredSelectKeepsItsCondition();
     void numbersStoredAsShown_data();
@@ -322,6 +326,85 @@ void DatasetTest::fullRereadReturnsToRowByKey()
     }
 }
 
+// Rows brought by key and new rows take their key's place at once; rows fetched later go in
+// between, with the current row, its pending edit and a model over the rows following.
+void DatasetTest::keyOrderKeepsRowsInKeyOrderHoweverTheyCame()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    // Keys 2, 4, ..., 200, stored from the highest down, so that the table's own order is not
+    // the key's.
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 100; begin while (i > 0) do begin "
+        "insert into cinsi values (:i * 2, 'v' || (:i * 2)); i = i - 1; end end"));
+    c.executeImmediate(QStringLiteral("set generator gen_cinsi_id to 1000"));
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.setSelectSql(QStringLiteral("select * from cinsi order by cinsi.id"), Dataset::Scope::WholeTable);
+    ds.setKeyOrder(true);
+    ds.setInitialFetch(10);
+    ds.open();
+    const auto keys = [&] {
+        QList<int> k;
+        for (int r = 0; r < ds.rowCount(); ++r)
+            k << ds.valueAt(r, 0).toInt();
+        return k;
+    };
+    // A view's picture of the rows, kept only by what the model's signals tell.
+    DatasetModel model(&ds);
+    QList<int> seen = keys();
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+        for (int r = first; r <= last; ++r)
+            seen.insert(r, model.data(model.index(r, 0), Qt::EditRole).toInt());
+    });
+    connect(&model, &QAbstractItemModel::rowsRemoved, this,
+            [&](const QModelIndex &, int first, int last) { seen.remove(first, last - first + 1); });
+    const auto inOrder = [&] {
+        const QList<int> k = keys();
+        return k == seen && std::adjacent_find(k.begin(), k.end(), std::greater_equal<int>()) == k.end();
+    };
+    const QString id = QStringLiteral("ID"), cinsi = QStringLiteral("CINSI");
+
+    QVERIFY(ds.locate(id, 150)); // brought alone, after the ten fetched
+    QCOMPARE(ds.rowCount(), 11);
+    QCOMPARE(ds.currentRow(), 10);
+    ds.insert(); // key 1001, last
+    QCOMPARE(ds.currentRow(), 11);
+    QVERIFY(inOrder());
+    ds.setValue(cinsi, QStringLiteral("yeni"));
+    ds.post();
+    ds.edit();
+    ds.setValue(cinsi, QStringLiteral("düzeltme"));
+    ds.fetchMore(30); // keys 22 to 80 go in before 150 and 1001
+    QVERIFY(inOrder());
+    QCOMPARE(ds.value(id).toInt(), 1001);
+    QCOMPARE(ds.value(cinsi).toString(), QStringLiteral("düzeltme"));
+    ds.post();
+
+    // A new row dropped again returns to the row that was current, though rows came before it.
+    QVERIFY(ds.locate(id, 150));
+    ds.insert();
+    ds.fetchMore(30);
+    ds.cancel();
+    QCOMPARE(ds.value(id).toInt(), 150);
+    QVERIFY(inOrder());
+
+    // A value beyond the rows looked at so far is found though fetched rows go in before them.
+    QVERIFY(ds.locate(cinsi, QStringLiteral("v146")));
+    QCOMPARE(ds.value(id).toInt(), 146);
+
+    // Every row once, in order: none brought by key or inserted comes a second time.
+    ds.fetchAll();
+    QList<int> expected;
+    for (int k = 2; k <= 200; k += 2)
+        expected << k;
+    expected << 1001;
+    QCOMPARE(keys(), expected);
+    QCOMPARE(seen, expected);
+}
+
 void DatasetTest::refuseEditsStillAllowsInsertAndDelete()
 {
     FreshDatabase db(QStringLiteral("data.sql"));
@@ -385,7 +468,8 @@ void DatasetTest::dataModulesCarryTheirNames()
                           "Tbl_Firmalar", "Tbl_Kullanicilar", "Ds_Firma_Tanim", "Ds_Kullanici",
                           "Ds_Firmalar"})
         QVERIFY2(firma.findChild<QObject *>(QLatin1String(n)), n);
-    QCOMPARE(data.Tbl_Sefer->selectSql(), QStringLiteral("select\n sefer.* from sefer"));
+    QCOMPARE(data.Tbl_Sefer->selectSql(), QStringLiteral("select\n sefer.* from sefer\norder by sefer.id"));
+    QVERIFY(data.Tbl_Sefer->keyOrder());
     QCOMPARE(data.Tbl_Sefer->updateSql(),
              QStringLiteral("update sefer set ID = :ID, TARIH = :TARIH, SAAT = :SAAT, EVRAKNO = "
                             ":EVRAKNO, SEMT = :SEMT, MAHALLE = :MAHALLE, CADDE = :CADDE, SOKAK = "
@@ -452,6 +536,25 @@ void DatasetTest::missingDatabaseGivesServerText()
         QVERIFY2(e.message().contains(QStringLiteral("FIRMA.FDB")), qPrintable(e.message()));
     }
     QVERIFY(!c.isOpen());
+}
+
+// Forced writes set as a connection attaches stay with the database after it detaches, both
+// ways; a drop removes the file and leaves the connection closed.
+void DatasetTest::forcedWritesSwitchForGoodAndDropRemoves()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    for (const bool on : {false, true, false}) {
+        fb::Connection c;
+        c.open(db.file, on);
+        c.close();
+        c.open(db.file);
+        QCOMPARE(c.forcedWrites(), on);
+    }
+    fb::Connection c;
+    c.open(db.file);
+    c.drop();
+    QVERIFY(!c.isOpen());
+    QVERIFY(!QFile::exists(db.file));
 }
 
 // Moving to another row, by position or by key, posts the row being edited to that row; a

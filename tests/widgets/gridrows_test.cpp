@@ -462,6 +462,33 @@ private slots:
         QCOMPARE(grid.displayText(0, grid.column("Kelime")), QStringLiteral("w24"));
     }
 
+    // Footers from a provider fetch no row; a filter counts the rows it lets through instead.
+    void footersFromAProviderFetchNothing()
+    {
+        QStringList words;
+        for (int i = 0; i < 25; ++i)
+            words << QStringLiteral("w%1").arg(i, 2, 10, QLatin1Char('0'));
+        VariantModel model(3, rowsOf(words), 10);
+        GridView grid;
+        grid.setColumns(wordColumns());
+        QVariant total; // unknown at first: the footer stays empty
+        grid.setSummaryProvider([&](const GridColumn *c) {
+            return c->summary() == Summary::Count ? QVariant(1000) : total;
+        });
+        grid.setModel(&model);
+        QCOMPARE(grid.rowCount(), 10);
+        QCOMPARE(grid.summaryText(grid.column("Tarih")), QStringLiteral("1.000"));
+        QCOMPARE(grid.summaryText(grid.column("Sayi")), QString());
+        total = 12.5;
+        QSignalSpy changed(grid.gridModel(), &GridModel::summariesChanged);
+        grid.refreshSummaries();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(grid.summaryText(grid.column("Sayi")), QStringLiteral("12,5"));
+        grid.setFilter(grid.column("Kelime"), FilterCondition{FilterCondition::Contains, "w2"});
+        QCOMPARE(grid.summaryValue(grid.column("Tarih")).toInt(), 5); // w20 to w24
+        QCOMPARE(grid.summaryValue(grid.column("Sayi")).toDouble(), 21.0 + 22 + 23 + 24 + 25);
+    }
+
     void deletedModelLeavesAnEmptyGrid()
     {
         auto *model = new VariantModel(3, rowsOf({"a", "b"}));

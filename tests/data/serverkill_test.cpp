@@ -1,0 +1,127 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "data/dataset.h"
+#include "data/fb.h"
+#include "dbfixture.h"
+
+// The test server killed as a crash or power cut would, then started again: work committed
+// before is there, work posted but not committed is not, a unit of work cut in two is never
+// stored in part, and the same connection works again at the next action.
+class ServerKillTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_file;
+    fb::Credentials m_account;
+
+    static void server(const QStringList &args)
+    {
+        QCOMPARE(QProcess::execute(QStringLiteral(KALVORA_SOURCE_DIR "/scripts/fb-server"), args), 0);
+    }
+
+    static void setUp(Dataset &ds, fb::Transaction *t)
+    {
+        ds.setTransaction(t);
+        ds.setSelectSql(QStringLiteral("select * from cinsi order by ID"));
+        ds.setInsertSql(QStringLiteral("insert into cinsi (ID, CINSI) values (:ID, :CINSI)"));
+        ds.setUpdateSql(QStringLiteral("update cinsi set CINSI = :CINSI where ID = :OLD_ID"));
+        ds.setRefreshSql(QStringLiteral("select * from cinsi where CINSI.ID = :OLD_ID"));
+        ds.setGenerator(QStringLiteral("GEN_CINSI_ID"));
+        ds.open();
+    }
+
+    static void add(Dataset &ds, const QString &value)
+    {
+        ds.insert();
+        ds.setValue(QStringLiteral("CINSI"), value);
+        ds.post();
+    }
+
+    // The error an action meets, or an empty text when it went through.
+    template <class F> static QString errorOf(F &&action)
+    {
+        try {
+            action();
+        } catch (const fb::Error &e) {
+            return fb::isLinkLost(e) ? QStringLiteral("link lost: ") + e.message() : e.message();
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString host = qEnvironmentVariable("KALVORA_TEST_FB_HOST");
+        if (host.isEmpty())
+            QSKIP("no test server (./test starts one)");
+        m_account.user = QStringLiteral("SYSDBA");
+        m_account.password = qEnvironmentVariable("KALVORA_TEST_FB_PASSWORD");
+        QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7777));
+        m_file = host + QLatin1Char(':') + m_dir.filePath(QStringLiteral("DATA.FDB"));
+        fb::Connection c;
+        c.setCredentials(m_account);
+        c.create(m_file);
+        c.runScript(schemaScript(QStringLiteral("data.sql")), schemaDir());
+        c.close();
+    }
+
+    void killedAndStartedAgain()
+    {
+        fb::Connection c;
+        c.setCredentials(m_account);
+        c.open(m_file);
+        fb::Transaction edit(&c), list(&c);
+        Dataset form(QStringLiteral("form")), rows(QStringLiteral("rows"));
+        setUp(form, &edit);
+        setUp(rows, &list);
+        add(form, QStringLiteral("önce"));
+        edit.commitRetaining();
+        add(form, QStringLiteral("yarım")); // posted: the first half of a unit of work
+
+        server({QStringLiteral("kill")});
+        QVERIFY(errorOf([&] { add(form, QStringLiteral("ikinci yarı")); }).startsWith(QStringLiteral("link lost")));
+        form.cancel();
+
+        // While the server is away every action is refused with the reason; giving changes up
+        // needs no server.
+        fb::relinkLostConnections();
+        QVERIFY(c.isOpen());
+        QVERIFY(errorOf([&] { rows.fullReread(); }).startsWith(QStringLiteral("link lost")));
+
+        server({QStringLiteral("start"), m_account.password.value()});
+        fb::relinkLostConnections();
+        // The unit of work that lost its first half cannot be saved; the rest of the program
+        // works at once.
+        QVERIFY(errorOf([&] { edit.commitRetaining(); }).startsWith(QStringLiteral("link lost")));
+        QCOMPARE(errorOf([&] { rows.fullReread(); }), QString());
+        QCOMPARE(rows.rowCount(), 1);
+        QCOMPARE(errorOf([&] { edit.rollbackRetaining(); }), QString());
+        QCOMPARE(errorOf([&] {
+                     form.fullReread();
+                     add(form, QStringLiteral("sonra"));
+                     edit.commitRetaining();
+                 }),
+                 QString());
+        c.close();
+
+        fb::Connection check;
+        check.setCredentials(m_account);
+        check.open(m_file);
+        fb::Transaction t(&check);
+        Dataset stored(QStringLiteral("stored"));
+        setUp(stored, &t);
+        stored.fetchAll();
+        QStringList values;
+        for (int r = 0; r < stored.rowCount(); ++r)
+            values << stored.valueAt(r, stored.fieldIndex(QStringLiteral("CINSI"))).toString();
+        QCOMPARE(values, (QStringList{QStringLiteral("önce"), QStringLiteral("sonra")}));
+        check.close();
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerKillTest)
+#include "serverkill_test.moc"
