@@ -10,6 +10,7 @@
 
 #include "ana_form.h"
 #include "data/datamodules.h"
+#include "data/logincompany.h"
 #include "data/passwords.h"
 #include "data/secrets.h"
 #include "data/session.h"
@@ -164,6 +165,10 @@ void TFrm_Giris::cxButton1Click()
     Frm_DataModule->IBDatabase->open(database::dataDatabase(g_databaseFolder, dataYol));
     // Kept for the administrator's rights; the row is found again by its key.
     session::setUser(session::User{kullanicilar->value(QStringLiteral("ID")).toLongLong(), user});
+    // Printed pages carry the company's title.
+    session::setCompany(session::Company{firmalar->value(QStringLiteral("ID")).toLongLong(),
+                                         firmalar->value(QStringLiteral("FIRMA_KODU")).toString(),
+                                         firmalar->value(QStringLiteral("UNVANI")).toString()});
 
     Frm_Ana_Form = new TFrm_Ana_Form();
     openwindow::mainWindow() = Frm_Ana_Form.data();

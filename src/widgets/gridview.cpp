@@ -4,8 +4,10 @@
 #include <QGridLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -512,6 +514,35 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
         if (std::find(m_tables.begin(), m_tables.end(), watched) != m_tables.end())
             refreshOverlays();
     return QFrame::eventFilter(watched, event);
+}
+
+QMenu *GridView::makeContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("gridContextMenu"));
+    emit contextMenuAboutToShow(menu);
+    return menu;
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (menu->isEmpty()) {
+        delete menu;
+        event->ignore();
+        return;
+    }
+    QPoint at = event->globalPos();
+    // From the keyboard the menu opens at the current cell, not where the pointer happens to be.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex cur = m_selection->currentIndex();
+        GridTable *t = cur.isValid() ? tableOf(cur.column()) : m_tables[1];
+        const QRect cell = cur.isValid() ? t->visualRect(cur) : QRect();
+        at = t->viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint(0, 0));
+    }
+    menu->popup(at);
+    event->accept();
 }
 
 void GridView::resizeEvent(QResizeEvent *event)

@@ -16,6 +16,7 @@
 class QAbstractItemModel;
 class QItemSelectionModel;
 class QLabel;
+class QMenu;
 class QScrollBar;
 class QTableView;
 class QToolButton;
@@ -143,8 +144,15 @@ signals:
     // Double click or Enter on a row of a read-only grid.
     void rowActivated(int sourceRow);
     void layoutChanged();
+    // Before the context menu (right click or the menu key) shows: windows add their commands.
+    void contextMenuAboutToShow(QMenu *menu);
+
+public:
+    // The context menu as it would show now; empty when no window added anything.
+    QMenu *makeContextMenu(QWidget *parent);
 
 protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,0 +1,89 @@
+#pragma once
+// A window of bar charts drawn from a table: each panel a chart of its own (categories along
+// one axis, a bar per series in each), values shown on hover, and the whole picture saved as
+// PNG from the window's context menu.
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class GridColumn;
+class GridView;
+class QBarSet;
+class QChartView;
+class QListWidget;
+class QMenu;
+
+struct ChartSeries
+{
+    QString name;
+    QList<double> values; // one per category
+};
+
+struct ChartPanel
+{
+    QString title{};
+    QStringList categories{};
+    QList<ChartSeries> series{};
+    int decimals = 0;        // of the values on hover and on the axis
+    bool horizontal = false; // categories down the left, for long names
+};
+
+struct ChartData
+{
+    QString caption{};  // the window's caption and the picture's title
+    QString subtitle{}; // the listed range or year
+    QList<ChartPanel> panels{};
+};
+
+namespace chartdata {
+
+// One series per shown row that `include` accepts (by view row), named by the row's text in
+// `label`, over the given columns, whose captions are the categories. An empty value counts
+// as 0.
+ChartPanel rowsAsSeries(GridView *view, GridColumn *label, const QList<GridColumn *> &values,
+                        const std::function<bool(int viewRow)> &include);
+
+} // namespace chartdata
+
+class ChartWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ChartWindow(const ChartData &data, QWidget *parent = nullptr);
+
+    const ChartData &data() const { return m_data; }
+    QList<QChartView *> chartViews() const { return m_views; }
+
+    // "Ahmet Yılmaz — Mart: 1.234,50" for a bar.
+    static QString hoverText(const ChartPanel &panel, int series, int category);
+    static QString savePngText(); // "PNG olarak kaydet..."
+
+    // The context menu as it shows; it holds "PNG olarak kaydet...".
+    QMenu *makeContextMenu(QWidget *parent);
+    // Every panel as one picture.
+    bool savePng(const QString &path) const;
+
+    // With several series (a year report's crew chiefs) a tick list beside the charts shows
+    // and hides each; all are ticked at first.
+    QListWidget *seriesList() const { return m_seriesList; }
+    void setSeriesShown(int series, bool shown);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    QChartView *makeView(int panel);
+    void showTickedSeries(int panel);
+    void savePngWithDialog();
+
+    ChartData m_data;
+    QList<QChartView *> m_views;
+    QList<QList<QBarSet *>> m_sets; // per panel, every series' bars, shown or not
+    QList<bool> m_shown;            // per series
+    QWidget *m_charts;
+    QListWidget *m_seriesList = nullptr;
+};

@@ -1,0 +1,524 @@
+#include <QAction>
+#include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QContextMenuEvent>
+#include <QDate>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QListWidget>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QProcess>
+#include <QShortcut>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <QValueAxis>
+
+#include "data/formats.h"
+#include "widgets/chartwindow.h"
+#include "widgets/gridview.h"
+#include "widgets/tablecommands.h"
+#include "widgets/tableprint.h"
+#include "widgets/tablesheet.h"
+#include "widgets/tablexlsx.h"
+#include "widgets/testmodels.h"
+
+namespace {
+
+// pdftotext's reading of a PDF, one string per page.
+QStringList pdfPages(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// "842 x 595" for a landscape A4 page.
+QString pdfPageSize(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished(30000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression size(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)"));
+    const auto m = size.match(out);
+    return m.hasMatch() ? QStringLiteral("%1 x %2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()))
+                        : QString();
+}
+
+// Every sheet of an .xlsx as openpyxl reads it: per cell its value, Python type, number
+// format, bold and fill colour; and the merged ranges.
+QJsonObject readXlsx(const QString &path)
+{
+    static const char *script = R"PY(
+import json, sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+out = {"sheets": []}
+for ws in book.worksheets:
+    rows = []
+    for row in ws.iter_rows():
+        cells = []
+        for c in row:
+            fill = c.fill.fgColor.rgb if c.fill is not None and c.fill.fill_type == "solid" else ""
+            v = c.value
+            cells.append({"v": v.isoformat() if hasattr(v, "isoformat") else v,
+                          "t": type(v).__name__, "f": c.number_format,
+                          "b": bool(c.font.b), "fill": fill if isinstance(fill, str) else ""})
+        rows.append(cells)
+    out["sheets"].append({"title": ws.title, "rows": rows,
+                          "merged": sorted(str(r) for r in ws.merged_cells.ranges),
+                          "frozen": ws.freeze_panes or ""})
+print(json.dumps(out))
+)PY";
+    QProcess p;
+    // The system interpreter, where the distribution installs openpyxl.
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        qWarning() << p.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+QJsonObject cellAt(const QJsonObject &book, int sheet, int row, int column)
+{
+    return book[QStringLiteral("sheets")][sheet][QStringLiteral("rows")][row][column].toObject();
+}
+
+// A year report's rows: crew chiefs with twelve months and the year's total, and the total
+// row the report marks.
+QList<QVariantList> yearRows()
+{
+    QList<QVariantList> rows;
+    auto row = [](const QString &name, double base) {
+        QVariantList r{name};
+        double total = 0;
+        for (int m = 1; m <= 12; ++m) {
+            r << base * m;
+            total += base * m;
+        }
+        r << total;
+        return r;
+    };
+    rows << row(QStringLiteral("Şükrü Çığıroğlu"), 100.5) << row(QStringLiteral("İsmail Öztürk"), 10)
+         << row(QStringLiteral("---PRIM TOPLAM---"), 110.5) << row(QStringLiteral("Ayşe Güneş"), 1);
+    return rows;
+}
+
+const char *const kMonths[] = {"Ocak", "Şubat", "Mart", "Nisan", "Mayıs", "Haziran",
+                               "Temmuz", "Ağustos", "Eylül", "Ekim", "Kasım", "Aralık"};
+
+void configureYearGrid(GridView &view, QAbstractItemModel *model)
+{
+    QList<ColumnSpec> cols;
+    cols << ColumnSpec{.name = "EKIP_BASI", .caption = "Açıklama", .sourceColumn = 0, .band = Band::Left, .width = 210};
+    for (int m = 1; m <= 12; ++m)
+        cols << ColumnSpec{.name = QStringLiteral("AY%1").arg(m), .caption = QString::fromUtf8(kMonths[m - 1]),
+                           .sourceColumn = m, .kind = ColumnKind::PlainNumber, .width = 90};
+    cols << ColumnSpec{.name = "TOPLAM", .caption = "Toplam", .sourceColumn = 13, .kind = ColumnKind::NumberPattern,
+                       .band = Band::Right, .width = 110, .pattern = "#,##0.00"};
+    view.setColumns(cols);
+    view.setModel(model);
+    view.setCellStyle([&view](int sourceRow, int) -> std::optional<CellStyle> {
+        const QModelIndex i = view.model()->index(sourceRow, 0);
+        if (view.model()->data(i, Qt::EditRole).toString() == QStringLiteral("---PRIM TOPLAM---"))
+            return CellStyle{QColor(0xEE, 0x31, 0x24), QColor(Qt::white), true};
+        return std::nullopt;
+    });
+}
+
+// A trip-list-like grid: a fixed date on the left, texts in the middle, amounts on the right
+// with the footer's count and sums; one hidden column.
+struct TripGrid
+{
+    NumberDefinition quantity{QStringLiteral("miktar"), 2};
+    VariantModel model;
+    GridView view;
+
+    explicit TripGrid(QList<QVariantList> rows) : model(6, std::move(rows))
+    {
+        QList<ColumnSpec> cols;
+        cols << ColumnSpec{.name = "TARIH", .caption = "Tarih", .sourceColumn = 0, .kind = ColumnKind::Date,
+                           .band = Band::Left, .width = 85, .summary = Summary::Count};
+        cols << ColumnSpec{.name = "SEMT", .caption = "Semt", .sourceColumn = 1, .width = 175};
+        cols << ColumnSpec{.name = "EKIP_BASI", .caption = "Ekip Başı (Şoför)", .sourceColumn = 2, .width = 150};
+        cols << ColumnSpec{.name = "SEVK", .caption = "Sevk", .sourceColumn = 3, .width = 200, .visible = false};
+        cols << ColumnSpec{.name = "PRIM", .caption = "Prim Miktarı", .sourceColumn = 4, .kind = ColumnKind::PlainNumber,
+                           .band = Band::Right, .width = 85, .summary = Summary::Sum, .summaryFormatted = false};
+        cols << ColumnSpec{.name = "TONAJ", .caption = "Tonaj", .sourceColumn = 5, .kind = ColumnKind::Number,
+                           .band = Band::Right, .width = 85, .summary = Summary::Sum, .numberDefinition = &quantity};
+        view.setColumns(cols);
+        view.setModel(&model);
+        view.setFooterVisible(true);
+    }
+};
+
+QList<QVariantList> tripRows(int n)
+{
+    static const char *const semtler[] = {"Kadıköy", "Üsküdar", "Şişli", "Çağlayan", "Ilıca", "İzmit"};
+    QList<QVariantList> rows;
+    for (int i = 0; i < n; ++i)
+        rows << QVariantList{QDate(2024, 3, 1).addDays(i % 31), QString::fromUtf8(semtler[i % 6]),
+                             QStringLiteral("Şoför %1").arg(i), QStringLiteral("gizli sevk %1").arg(i), 10.5 + i,
+                             1.25 * (i + 1)};
+    return rows;
+}
+
+const tableprint::Title kTitle{QStringLiteral("Sefer Listesi"), QStringLiteral("Öztürk Hazır Beton İnşaat A.Ş."),
+                               QStringLiteral("01.03.2024 - 31.03.2024")};
+
+} // namespace
+
+class TableOutTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The title block, the columns as shown, a Turkish row, the footer and the page numbers
+    // read back from the PDF as text.
+    void pdfCarriesTheGridAsShown()
+    {
+        TripGrid grid(tripRows(3));
+        grid.model.insertRow(3, {QDate(2024, 3, 9), QStringLiteral("Şişli Çağlayan Ğİ"), QStringLiteral("Ömer Çelik"),
+                                 QStringLiteral("x"), 7.0, 2.5});
+        grid.view.setFilter(grid.view.column("SEMT"), FilterCondition{FilterCondition::Contains, QStringLiteral("ş")});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("liste.pdf"));
+        GridSheet sheet(&grid.view);
+        QCOMPARE(tableprint::savePdf(sheet, kTitle, path), 1);
+        const QStringList pages = pdfPages(path);
+        QCOMPARE(pages.size(), 1);
+        const QString page = pages.first();
+        for (const QString &text : {kTitle.caption, kTitle.company, kTitle.range, QStringLiteral("Ekip Başı (Şoför)"),
+                                    QStringLiteral("Şişli Çağlayan Ğİ"), QStringLiteral("Ömer Çelik"),
+                                    QStringLiteral("09.03.2024"), QStringLiteral("Sayfa 1 / 1")})
+            QVERIFY2(page.contains(text), qPrintable(text + QStringLiteral(" missing in:\n") + page));
+        // The filter keeps the two rows with "ş" (Şişli twice); the hidden column and the rest stay out.
+        QVERIFY(!page.contains(QStringLiteral("Kadıköy")));
+        QVERIFY(!page.contains(QStringLiteral("Sevk")));
+        QVERIFY(!page.contains(QStringLiteral("gizli")));
+        // Footer: count 2, premium 12.5 + 7 and tonnage 3.75 + 2.5 in the quantity format.
+        const QString footer = page.section(QStringLiteral("Ömer Çelik"), 1);
+        QVERIFY2(footer.contains(QRegularExpression(QStringLiteral("\\b2\\s+19,5\\s+6,25\\b"))), qPrintable(footer));
+        // Screen order: the fixed left column, the middle, then the right band.
+        const QString header = page.section(QLatin1Char('\n'), 0, 6);
+        QVERIFY(header.indexOf(QStringLiteral("Tarih")) < header.indexOf(QStringLiteral("Semt")));
+        QVERIFY(header.indexOf(QStringLiteral("Semt")) < header.indexOf(QStringLiteral("Prim Miktarı")));
+        QVERIFY(header.indexOf(QStringLiteral("Prim Miktarı")) < header.indexOf(QStringLiteral("Tonaj")));
+    }
+
+    // Long lists run over pages with the heading on each; wide ones turn the page or split.
+    void pagesAndOrientation_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("extraColumns"); // wide text columns added to the middle
+        QTest::addColumn<QString>("pageSize");
+        QTest::addColumn<int>("pagesAcross");
+        QTest::newRow("narrow, many rows") << 150 << 0 << "595 x 842" << 1;
+        QTest::newRow("wider than portrait") << 5 << 3 << "842 x 595" << 1;
+        QTest::newRow("wider than landscape") << 5 << 6 << "842 x 595" << 2;
+    }
+    void pagesAndOrientation()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, extraColumns);
+        QFETCH(QString, pageSize);
+        QFETCH(int, pagesAcross);
+        QList<QVariantList> data = tripRows(rows);
+        for (QVariantList &r : data)
+            for (int i = 0; i < extraColumns; ++i)
+                r << QStringLiteral("Uzun bir açıklama metni %1 sütun %2").arg(r[2].toString()).arg(i);
+        TripGrid grid(data);
+        if (extraColumns > 0) {
+            VariantModel *wide = new VariantModel(6 + extraColumns, data, 0, &grid.view);
+            QList<ColumnSpec> cols{
+                {.name = "TARIH", .caption = "Tarih", .sourceColumn = 0, .kind = ColumnKind::Date, .band = Band::Left, .width = 85},
+                {.name = "SEMT", .caption = "Semt", .sourceColumn = 1, .width = 175}};
+            for (int i = 0; i < extraColumns; ++i)
+                cols << ColumnSpec{.name = QStringLiteral("X%1").arg(i), .caption = QStringLiteral("Açıklama %1").arg(i),
+                                   .sourceColumn = 6 + i, .width = 250};
+            grid.view.setColumns(cols);
+            grid.view.setModel(wide);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.pdf"));
+        GridSheet sheet(&grid.view);
+        const int pages = tableprint::savePdf(sheet, kTitle, path);
+        QCOMPARE(pdfPageSize(path), pageSize);
+        const QStringList texts = pdfPages(path);
+        QCOMPARE(texts.size(), pages);
+        QCOMPARE(pages % pagesAcross, 0);
+        for (int i = 0; i < pages; ++i) {
+            // Every page: title block, the heading row with the fixed column, its number.
+            QVERIFY2(texts[i].contains(kTitle.company), qPrintable(texts[i]));
+            QVERIFY(texts[i].contains(QStringLiteral("Tarih")));
+            QVERIFY(texts[i].contains(QStringLiteral("Sayfa %1 / %2").arg(i + 1).arg(pages)));
+        }
+        if (rows > 100)
+            QVERIFY(pages / pagesAcross >= 3);
+        // Every row once on each page across: the date of rows 4, 35, 66, ... in the fixed column.
+        const QString all = texts.join(QString());
+        QCOMPARE(all.count(QStringLiteral("05.03.2024")), pagesAcross * ((rows + 26) / 31));
+    }
+
+    // The marker row's cells carry the window's highlight into the sheet; numbers, dates and
+    // texts keep their types and formats; the footer is written.
+    void xlsxIsTypedAndStyled()
+    {
+        VariantModel model(14, yearRows());
+        GridView view;
+        configureYearGrid(view, &model);
+        view.sortBy(view.column("TOPLAM"), Qt::DescendingOrder);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("yil.xlsx"));
+        GridSheet sheet(&view);
+        QVERIFY(tablexlsx::write(sheet, path));
+        const QJsonObject book = readXlsx(path);
+        QCOMPARE(book[QStringLiteral("sheets")].toArray().size(), 1);
+        const QJsonArray rows = book[QStringLiteral("sheets")][0][QStringLiteral("rows")].toArray();
+        QCOMPARE(rows.size(), 5); // heading and four rows; no footer on this grid
+        QCOMPARE(cellAt(book, 0, 0, 0)[QStringLiteral("v")].toString(), QStringLiteral("Açıklama"));
+        QVERIFY(cellAt(book, 0, 0, 0)[QStringLiteral("b")].toBool());
+        QCOMPARE(cellAt(book, 0, 0, 2)[QStringLiteral("v")].toString(), QStringLiteral("Şubat"));
+        QCOMPARE(cellAt(book, 0, 0, 13)[QStringLiteral("v")].toString(), QStringLiteral("Toplam"));
+        // Sorted by the total, descending: the marker row first, then Şükrü.
+        const QJsonObject marker = cellAt(book, 0, 1, 0);
+        QCOMPARE(marker[QStringLiteral("v")].toString(), QStringLiteral("---PRIM TOPLAM---"));
+        QVERIFY(marker[QStringLiteral("fill")].toString().endsWith(QStringLiteral("EE3124")));
+        QVERIFY(marker[QStringLiteral("b")].toBool());
+        QVERIFY(cellAt(book, 0, 1, 5)[QStringLiteral("fill")].toString().endsWith(QStringLiteral("EE3124")));
+        QCOMPARE(cellAt(book, 0, 2, 0)[QStringLiteral("v")].toString(), QStringLiteral("Şükrü Çığıroğlu"));
+        QCOMPARE(cellAt(book, 0, 2, 0)[QStringLiteral("fill")].toString(), QString());
+        const QJsonObject march = cellAt(book, 0, 2, 3);
+        QCOMPARE(march[QStringLiteral("t")].toString(), QStringLiteral("float"));
+        QCOMPARE(march[QStringLiteral("v")].toDouble(), 301.5);
+        const QJsonObject total = cellAt(book, 0, 2, 13);
+        QCOMPARE(total[QStringLiteral("v")].toDouble(), 100.5 * 78);
+        QCOMPARE(total[QStringLiteral("f")].toString(), QStringLiteral("#,##0.00"));
+        QCOMPARE(book[QStringLiteral("sheets")][0][QStringLiteral("frozen")].toString(), QStringLiteral("B2"));
+    }
+
+    void xlsxDatesTimesAndFooter()
+    {
+        TripGrid grid(tripRows(2));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.xlsx"));
+        GridSheet sheet(&grid.view);
+        QVERIFY(tablexlsx::write(sheet, path));
+        const QJsonObject book = readXlsx(path);
+        const QJsonObject date = cellAt(book, 0, 1, 0);
+        QCOMPARE(date[QStringLiteral("t")].toString(), QStringLiteral("datetime"));
+        QCOMPARE(date[QStringLiteral("v")].toString(), QStringLiteral("2024-03-01T00:00:00"));
+        QCOMPARE(date[QStringLiteral("f")].toString(), QStringLiteral("dd.mm.yyyy"));
+        QCOMPARE(cellAt(book, 0, 1, 1)[QStringLiteral("v")].toString(), QStringLiteral("Kadıköy"));
+        QCOMPARE(cellAt(book, 0, 1, 4)[QStringLiteral("f")].toString(), QStringLiteral("#,##0.00"));
+        // Footer: the count under the date, the sums under the amounts.
+        QCOMPARE(cellAt(book, 0, 3, 0)[QStringLiteral("v")].toDouble(), 2.0);
+        QCOMPARE(cellAt(book, 0, 3, 3)[QStringLiteral("v")].toDouble(), 10.5 + 11.5);
+        QCOMPARE(cellAt(book, 0, 3, 4)[QStringLiteral("v")].toDouble(), 1.25 + 2.5);
+        QVERIFY(cellAt(book, 0, 3, 4)[QStringLiteral("b")].toBool());
+    }
+
+    // Beyond the old format's 65,536 rows, in one sheet.
+    void xlsxHoldsMoreThanTheOldRowLimit()
+    {
+        constexpr int kRows = 70'000;
+        TripModel model(kRows);
+        GridView view;
+        view.setColumns({{.name = "ID", .caption = "No", .sourceColumn = TripModel::Id, .kind = ColumnKind::PlainNumber},
+                         {.name = "SEMT", .caption = "Semt", .sourceColumn = TripModel::Semt}});
+        view.setModel(&model);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("buyuk.xlsx"));
+        GridSheet sheet(&view);
+        QVERIFY(tablexlsx::write(sheet, path));
+        QProcess p;
+        // The system interpreter, where the distribution installs openpyxl.
+        p.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1], read_only=True).active;"
+                                "rows=list(ws.iter_rows(values_only=True)); print(len(rows), rows[-1][0], rows[-1][1])"),
+                 path});
+        QVERIFY(p.waitForFinished(120000));
+        const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        QCOMPARE(out.value(0), QString::number(kRows + 1));
+        QCOMPARE(out.value(1), QString::number(kRows));
+        QCOMPARE(out.value(2), TripModel::generated(kRows - 1, TripModel::Semt).toString());
+    }
+
+    // A sheet with merged headings (a pivot's) keeps the merges; a cancelled write leaves no file.
+    void xlsxMergesAndCancel()
+    {
+        struct Pivotish : TableSheet
+        {
+            int columnCount() const override { return 4; }
+            SheetColumn column(int) const override { return {}; }
+            int fixedColumns() const override { return 1; }
+            int headerRowCount() const override { return 1; }
+            SheetRow headerRow(int) const override
+            {
+                SheetRow r(4);
+                r[0] = {.value = "Formen", .text = "Formen"};
+                r[1] = {.value = "Beton", .text = "Beton", .columnSpan = 3};
+                r[2] = {.text = "Beton", .coveredFromLeft = true};
+                r[3] = {.text = "Beton", .coveredFromLeft = true};
+                return r;
+            }
+            int rowCount() override { return 3; }
+            void row(int r, SheetRow &out, bool) const override
+            {
+                out.assign(4, {});
+                out[0] = r == 0 ? SheetCell{.value = "Ali", .text = "Ali", .rowSpan = 2}
+                       : r == 1 ? SheetCell{.text = "Ali", .coveredFromAbove = true}
+                                : SheetCell{.value = "Veli", .text = "Veli"};
+                for (int c = 1; c < 4; ++c)
+                    out[size_t(c)] = {.value = double(r * 10 + c), .text = QString::number(r * 10 + c)};
+            }
+            bool hasSpans() const override { return true; }
+        } sheet;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.xlsx"));
+        QVERIFY(tablexlsx::write(sheet, path));
+        const QJsonObject book = readXlsx(path);
+        QCOMPARE(book[QStringLiteral("sheets")][0][QStringLiteral("merged")].toArray(),
+                 QJsonArray({QStringLiteral("A2:A3"), QStringLiteral("B1:D1")}));
+        QCOMPARE(cellAt(book, 0, 0, 1)[QStringLiteral("v")].toString(), QStringLiteral("Beton"));
+        QCOMPARE(cellAt(book, 0, 3, 3)[QStringLiteral("v")].toDouble(), 23.0);
+
+        const QString cancelled = dir.filePath(QStringLiteral("iptal.xlsx"));
+        QVERIFY(!tablexlsx::write(sheet, cancelled, QStringLiteral("Sayfa"), [](qint64, qint64) { return false; }));
+        QVERIFY(!QFile::exists(cancelled));
+        QVERIFY_THROWS_EXCEPTION(std::exception, tablexlsx::write(sheet, dir.filePath(QStringLiteral("yok/a.xlsx"))));
+    }
+
+    // The grid's context menu (right click or the menu key) holds what the window attached;
+    // Ctrl+P opens the print preview.
+    void contextMenuAndPrintKey()
+    {
+        TripGrid grid(tripRows(3));
+        grid.view.resize(800, 300);
+        grid.view.show();
+        QApplication::setActiveWindow(&grid.view);
+        QVERIFY(QTest::qWaitForWindowActive(&grid.view));
+        std::unique_ptr<QMenu> bare(grid.view.makeContextMenu(nullptr));
+        QVERIFY(bare->isEmpty());
+
+        tablecommands::attach(&grid.view, &grid.view, [] { return kTitle; });
+        std::unique_ptr<QMenu> menu(grid.view.makeContextMenu(nullptr));
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << a->text();
+        QCOMPARE(texts, QStringList({tablecommands::printText(), tablecommands::pdfText(), tablecommands::xlsxText()}));
+
+        grid.view.bandView(Band::Middle)->setFocus();
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                opened = QString::fromLatin1(w->metaObject()->className());
+                w->close();
+            }
+        });
+        QTest::keyClick(grid.view.bandView(Band::Middle), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(opened, QStringLiteral("QPrintPreviewDialog"));
+
+        QWidget *viewport = grid.view.bandView(Band::Middle)->viewport();
+        QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(20, 20), viewport->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(viewport, &right);
+        auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(shown);
+        QCOMPARE(shown->actions().size(), 3);
+        shown->close();
+    }
+
+    // The chart of a year report: a series per crew chief over the twelve months, the total
+    // row left out; only the selected rows when the caller narrows them.
+    void chartSeriesFromAYearReport()
+    {
+        VariantModel model(14, yearRows());
+        GridView view;
+        configureYearGrid(view, &model);
+        QList<GridColumn *> months;
+        for (int m = 1; m <= 12; ++m)
+            months << view.column(QStringLiteral("AY%1").arg(m));
+        const auto notMarker = [&](int r) {
+            return view.displayText(r, view.column("EKIP_BASI")) != QStringLiteral("---PRIM TOPLAM---");
+        };
+        ChartPanel panel = chartdata::rowsAsSeries(&view, view.column("EKIP_BASI"), months, notMarker);
+        QCOMPARE(panel.categories.size(), 12);
+        QCOMPARE(panel.categories.first(), QStringLiteral("Ocak"));
+        QCOMPARE(panel.categories.last(), QStringLiteral("Aralık"));
+        QCOMPARE(panel.series.size(), 3);
+        QCOMPARE(panel.series[0].name, QStringLiteral("Şükrü Çığıroğlu"));
+        QCOMPARE(panel.series[0].values[2], 301.5);
+        QCOMPARE(panel.series[2].name, QStringLiteral("Ayşe Güneş"));
+        QCOMPARE(panel.series[2].values[11], 12.0);
+        panel.decimals = 2;
+
+        ChartWindow window(ChartData{QStringLiteral("Aylık Prim Raporu"), QStringLiteral("2024"), {panel}});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.chartViews().size(), 1);
+        QChart *chart = window.chartViews().first()->chart();
+        auto *bars = qobject_cast<QBarSeries *>(chart->series().value(0));
+        QVERIFY(bars);
+        QCOMPARE(bars->count(), 3);
+        QCOMPARE(bars->barSets()[1]->label(), QStringLiteral("İsmail Öztürk"));
+        QCOMPARE(bars->barSets()[1]->at(11), 120.0);
+        QCOMPARE(ChartWindow::hoverText(panel, 0, 2), QStringLiteral("Şükrü Çığıroğlu — Mart: 301,50"));
+        // Hovering a bar shows its value.
+        emit bars->barSets()[0]->hovered(true, 2);
+        QCOMPARE(QToolTip::text(), QStringLiteral("Şükrü Çığıroğlu — Mart: 301,50"));
+
+        // The crew chiefs can be ticked off; the value axis follows what remains.
+        QListWidget *list = window.seriesList();
+        QVERIFY(list);
+        QCOMPARE(list->count(), 3);
+        list->item(0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(bars->count(), 2);
+        QCOMPARE(bars->barSets()[0]->label(), QStringLiteral("İsmail Öztürk"));
+        auto *axis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
+        QVERIFY(axis && axis->max() >= 120 && axis->max() < 1206);
+        list->item(0)->setCheckState(Qt::Checked);
+        QCOMPARE(bars->barSets()[0]->label(), QStringLiteral("Şükrü Çığıroğlu"));
+        QVERIFY(axis->max() >= 1206);
+
+        std::unique_ptr<QMenu> menu(window.makeContextMenu(nullptr));
+        QCOMPARE(menu->actions().value(0)->text(), ChartWindow::savePngText());
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("g.png"));
+        QVERIFY(window.savePng(png));
+        const QImage picture(png);
+        QVERIFY(picture.width() >= window.chartViews().first()->width());
+        QVERIFY(picture.width() < window.width()); // the tick list stays out of the picture
+    }
+
+    // Categories down the side (long names): hover texts follow the reversed axis.
+    void horizontalChartHover()
+    {
+        ChartPanel panel{.title = QStringLiteral("Sefer"),
+                         .categories = {QStringLiteral("Ali"), QStringLiteral("Veli"), QStringLiteral("Ömer")},
+                         .series = {{QStringLiteral("Sefer"), {3, 5, 7}}},
+                         .horizontal = true};
+        QCOMPARE(ChartWindow::hoverText(panel, 0, 0), QStringLiteral("Ömer — Sefer: 7"));
+        QCOMPARE(ChartWindow::hoverText(panel, 0, 2), QStringLiteral("Ali — Sefer: 3"));
+        ChartWindow window(ChartData{QStringLiteral("Faaliyet Raporu"), {}, {panel, panel}});
+        auto *bars = qobject_cast<QAbstractBarSeries *>(window.chartViews()[0]->chart()->series().value(0));
+        QCOMPARE(bars->barSets()[0]->at(0), 7.0);
+    }
+};
+
+QTEST_MAIN(TableOutTest)
+#include "tableout_test.moc"
