@@ -15,6 +15,7 @@
 #include "data/settings.h"
 #include "trips/kolon_ayarla.h"
 #include "trips/sefer.h"
+#include "trips/toplusefer.h"
 #include "ui_seferler.h"
 #include "widgets/editors.h"
 #include "widgets/gridexport.h"
@@ -97,12 +98,10 @@ TFrm_Seferler::TFrm_Seferler(QWidget *parent)
         {ui->cxButton25, &TFrm_Seferler::cxButton25Click}, {ui->cxButton36, &TFrm_Seferler::cxButton36Click},
         {ui->cxButton3, &TFrm_Seferler::cxButton3Click},   {ui->cxButton4, &TFrm_Seferler::cxButton4Click},
         {ui->cxButton6, &TFrm_Seferler::cxButton6Click},   {ui->cxButton26, &TFrm_Seferler::cxButton26Click},
-        {ui->cxButton7, &TFrm_Seferler::cxButton7Click}};
+        {ui->cxButton7, &TFrm_Seferler::cxButton7Click},   {ui->cxButton8, &TFrm_Seferler::cxButton8Click}};
     for (const auto &[button, handler] : handlers)
         connect(button, &QPushButton::clicked, this, guarded(this, [this, h = handler] { (this->*h)(); }));
     connect(ui->cxButton5, &QPushButton::clicked, this, &QDialog::close);
-    // The bulk entry window is not part of the program yet.
-    ui->cxButton8->setEnabled(false);
 
     // For a clerk at the keyboard: a row opens for editing as "Düzenle" does, and Ctrl+N starts
     // a new trip.
@@ -386,6 +385,12 @@ void TFrm_Seferler::rereadKeepingFocus()
     Tbl_Liste->fullReread();
     if (Tbl_Liste->currentRow() >= 0)
         cxGridDBBandedTableView1->setCurrentSourceRow(Tbl_Liste->currentRow());
+}
+
+// The bulk entry's "Kaydet" re-reads this list itself; its "İptal" leaves the list as it is.
+void TFrm_Seferler::cxButton8Click()
+{
+    openTopluSefer();
 }
 
 void TFrm_Seferler::cxButton1Click()

@@ -39,6 +39,9 @@ public:
     static QString layoutFile();
 
     void done(int r) override;
+    // The list's query runs again and the grid returns to the trip it focused (nothing when
+    // the list is not open).
+    void rereadKeepingFocus();
 
 private:
     void FormCreate();
@@ -53,6 +56,7 @@ private:
     void cxButton6Click();  // Kayıt Ara
     void cxButton26Click(); // Excel'e Aktar >>
     void cxButton7Click();  // Kolon Gizle/Göster
+    void cxButton8Click();  // Toplu Sefer Ekle
 
     void configureGrid();
     void setFocusOrder();
@@ -61,7 +65,6 @@ private:
     bool takeTypedText();
     QVariant focusedId() const;
     bool findTrip(const QVariant &id, bool fresh);
-    void rereadKeepingFocus();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,7 @@
 #include "toplusefer.h"
 
+#include "trips/seferler.h"
+
 #include <QDate>
 #include <QMenu>
 #include <QScopedValueRollback>
@@ -301,6 +303,9 @@ void TFrm_TopluSefer::btn_kaydetClick()
 {
     if (!save())
         return;
+    // The trip list behind this window shows what is now stored.
+    if (Frm_Seferler)
+        Frm_Seferler->rereadKeepingFocus();
     leave(QDialog::Accepted);
 }
 

@@ -32,6 +32,7 @@
 #include "trips/kolon_ayarla.h"
 #include "trips/sefer.h"
 #include "trips/seferler.h"
+#include "trips/toplusefer.h"
 #include "widgets/editors.h"
 #include "widgets/gridmodel.h"
 #include "widgets/gridview.h"
@@ -236,12 +237,12 @@ private slots:
                                                                 : static_cast<QAbstractButton *>(c)->text();
                 QCOMPARE(shown, QString::fromUtf8(text));
             }
-            // The button bar, left to right; the bulk entry is not part of the program yet.
+            // The button bar, left to right.
             const char *bar[] = {"cxButton1", "cxButton8", "cxButton25", "cxButton36", "cxButton3",
                                  "cxButton4", "cxButton6", "cxButton26", "cxButton7"};
             for (size_t i = 1; i < std::size(bar); ++i)
                 QVERIFY(child(w, bar[i - 1])->x() < child(w, bar[i])->x());
-            QVERIFY(!child(w, "cxButton8")->isEnabled());
+            QVERIFY(child(w, "cxButton8")->isEnabled());
             QVERIFY(child<QAbstractButton>(w, "cxButton1")->toolTip().contains(QStringLiteral("Ctrl+N")));
             for (QPushButton *b : w->findChildren<QPushButton *>())
                 QVERIFY2(!(b->focusPolicy() & Qt::TabFocus), qPrintable(b->objectName()));
@@ -641,6 +642,44 @@ private slots:
             click(w, "cxButton25");
             QVERIFY(seen->shown);
             QCOMPARE(seen->evrakNo, QStringLiteral("YENI"));
+        }));
+    }
+
+    // The bulk entry opens from the list: its "Kaydet" lists the stored trips at once (on the
+    // same trip), its "İptal" leaves the list as it was.
+    void bulkEntryFromTheList()
+    {
+        seedMonth();
+        QVERIFY(driveList([&](TFrm_Seferler *w) {
+            GridView *view = w->cxGridDBBandedTableView1;
+            view->setCurrentSourceRow(1); // B-2
+            const auto addOne = [](const char *evrakNo, const char *button) {
+                whenModal<TFrm_TopluSefer>([evrakNo, button](TFrm_TopluSefer *f) {
+                    QApplication::setActiveWindow(f);
+                    QVERIFY(QTest::qWaitForWindowActive(f));
+                    child<QAbstractButton>(f, "cxButton1")->click();
+                    QWidget *editor = QApplication::focusWidget();
+                    QVERIFY(editor);
+                    QCOMPARE(editor->objectName(), QStringLiteral("editor_cxGridDBBandedTableView1EVRAKNO"));
+                    QTest::keyClicks(editor, QString::fromUtf8(evrakNo));
+                    child<QAbstractButton>(f, button)->click();
+                });
+            };
+            addOne("T-1", "cxButton2"); // İptal
+            click(w, "cxButton8");
+            QVERIFY(Frm_TopluSefer.isNull());
+            QCOMPARE(listed(w), (QStringList{"A-1", "B-2", "C-3"}));
+            QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 4);
+
+            addOne("T-2", "btn_kaydet");
+            click(w, "cxButton8");
+            QVERIFY(Frm_TopluSefer.isNull());
+            QCOMPARE(count(QStringLiteral("select count(*) from sefer where evrakno = 'T-2'")), 1);
+            QStringList shown = listed(w);
+            shown.sort();
+            QCOMPARE(shown, (QStringList{"A-1", "B-2", "C-3", "T-2"}));
+            QCOMPARE(view->displayText(view->gridModel()->viewRow(view->currentSourceRow()), column(w, "EVRAKNO")),
+                     QStringLiteral("B-2"));
         }));
     }
 
