@@ -133,7 +133,9 @@ Plan makePlan(TableSheet &sheet, QPagedPaintDevice *device, std::optional<QPageL
             const SheetCell &cell = row[size_t(c)];
             if (cell.columnSpan > 1 || cell.coveredFromLeft || cell.coveredFromAbove)
                 continue;
-            into[size_t(c)] = std::max(into[size_t(c)], m.width(isHeader || cell.bold ? bold : body, cell.text));
+            // A row drawn in bold (a total row's style) needs the room its bold text takes.
+            const bool isBold = isHeader || cell.bold || (cell.style && cell.style->bold);
+            into[size_t(c)] = std::max(into[size_t(c)], m.width(isBold ? bold : body, cell.text));
         }
     };
     for (int r = 0; r < sheet.headerRowCount(); ++r)
