@@ -8,12 +8,14 @@
 #include "data/datamodules.h"
 #include "data/datasetmodel.h"
 #include "data/fieldlink.h"
+#include "data/logincompany.h"
 #include "data/queryrecord.h"
 #include "ui_yearreport.h"
 #include "widgets/editors.h"
 #include "widgets/grid.h"
 #include "widgets/gridexport.h"
 #include "widgets/guard.h"
+#include "widgets/tablecommands.h"
 
 const QList<YearMember> &yearMembers()
 {
@@ -88,6 +90,9 @@ YearReport::YearReport(const char *className, QWidget *parent)
     connect(ui->cxButton1, &QPushButton::clicked, this, guarded(this, [this] { cxButton1Click(); }));
     connect(ui->cxButton26, &QPushButton::clicked, this, guarded(this, [this] { cxButton26Click(); }));
     connect(ui->cxButton5, &QPushButton::clicked, this, &QWidget::close);
+    m_tableCommands = tablecommands::attach(view(), this, [this] {
+        return tableprint::Title{windowTitle(), session::companyTitle(), m_listedYear};
+    });
 
     runGuarded(this, [this] { FormCreate(); });
 }
@@ -151,6 +156,7 @@ void YearReport::cxButton1Click()
     const QVariant yil = Tbl_Sorgu->value(QStringLiteral("YIL"));
     rapor->setParam(QStringLiteral("p1"), yil.isNull() ? QVariant() : QVariant(yil.toLongLong()));
     rapor->open();
+    m_listedYear = yil.isNull() ? QString() : QString::number(yil.toLongLong());
 }
 
 void YearReport::cxButton26Click()

@@ -20,6 +20,9 @@ class QueryRecord;
 namespace Ui {
 class YearReport;
 }
+namespace tablecommands {
+class Commands;
+}
 
 // What one year window differs by; one row per window in yearMembers().
 struct YearMember
@@ -51,6 +54,9 @@ public:
     // cxStyle1: the total row's look.
     static CellStyle totalRowStyle();
 
+    // Print, PDF and .xlsx of the listed year, from the grid's context menu and Ctrl+P.
+    tablecommands::Commands *tableCommands() const { return m_tableCommands; }
+
 protected:
     YearReport(const char *className, QWidget *parent);
 
@@ -67,4 +73,7 @@ private:
     Ui::YearReport *ui;
     const YearMember &m_member;
     DatasetModel *m_model;
+    // The year the last listing asked for, for the title of printed pages.
+    QString m_listedYear;
+    tablecommands::Commands *m_tableCommands = nullptr;
 };

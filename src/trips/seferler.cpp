@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include "data/datamodules.h"
+#include "data/logincompany.h"
 #include "data/datasetmodel.h"
 #include "data/fieldlink.h"
 #include "data/queryrecord.h"
@@ -19,6 +20,7 @@
 #include "ui_seferler.h"
 #include "widgets/editors.h"
 #include "widgets/gridexport.h"
+#include "widgets/tablecommands.h"
 #include "widgets/gridview.h"
 #include "widgets/guard.h"
 #include "widgets/keyboard.h"
@@ -102,6 +104,10 @@ TFrm_Seferler::TFrm_Seferler(QWidget *parent)
     for (const auto &[button, handler] : handlers)
         connect(button, &QPushButton::clicked, this, guarded(this, [this, h = handler] { (this->*h)(); }));
     connect(ui->cxButton5, &QPushButton::clicked, this, &QDialog::close);
+
+    m_tableCommands = tablecommands::attach(cxGridDBBandedTableView1, this, [this] {
+        return tableprint::Title{windowTitle(), session::companyTitle(), m_listedRange};
+    });
 
     // For a clerk at the keyboard: a row opens for editing as "Düzenle" does, and Ctrl+N starts
     // a new trip.
@@ -328,6 +334,13 @@ void TFrm_Seferler::cxButton2Click()
         Tbl_Liste->setParam(QStringLiteral("ETARIH"), etarih.toDate());
     }
     Tbl_Liste->open();
+    QStringList range;
+    if (byDate)
+        range << QStringLiteral("%1 - %2").arg(ftarih.toDate().toString(QStringLiteral("dd.MM.yyyy")),
+                                               etarih.toDate().toString(QStringLiteral("dd.MM.yyyy")));
+    if (byDocument)
+        range << QStringLiteral("Evrak No: %1").arg(evrakNo);
+    m_listedRange = range.join(QStringLiteral(", "));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,9 @@ class Dataset;
 class DatasetModel;
 class GridView;
 class QueryRecord;
+namespace tablecommands {
+class Commands;
+}
 
 namespace Ui {
 class TFrm_Seferler;
@@ -42,6 +45,8 @@ public:
     // The list's query runs again and the grid returns to the trip it focused (nothing when
     // the list is not open).
     void rereadKeepingFocus();
+    // Print, PDF and .xlsx of the listed rows, from the grid's context menu and Ctrl+P.
+    tablecommands::Commands *tableCommands() const { return m_tableCommands; }
 
 private:
     void FormCreate();
@@ -74,6 +79,9 @@ private:
     std::unique_ptr<Ui::TFrm_Seferler> ui;
     DatasetModel *m_model = nullptr;
     int m_documentNumberLength = 0;
+    // What the last listing asked for, for the title of printed pages.
+    QString m_listedRange;
+    tablecommands::Commands *m_tableCommands = nullptr;
     bool m_shown = false;
     bool m_closed = false;
 };

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -39,6 +40,7 @@
 #include "widgets/editors.h"
 #include "widgets/grid.h"
 #include "widgets/gridview.h"
+#include "widgets/tablecommands.h"
 #include "widgets/pivotgrid.h"
 #include "xls/xlsreader.h"
 
@@ -436,6 +438,7 @@ private slots:
         QFETCH(QStringList, ali);
         QFETCH(QString, yearTotal);
         const QString written = m_dir.filePath(QString("aylik-%1.xls").arg(QTest::currentDataTag()));
+        const QString pdf = m_dir.filePath(QString("aylik-%1.pdf").arg(QTest::currentDataTag()));
         run<YearReport>(*open.target<void (*)()>(), [&](YearReport *w) {
             GridView *v = w->view();
             QCOMPARE(v->objectName(), QStringLiteral("cxGridDBBandedTableView8"));
@@ -510,7 +513,19 @@ private slots:
             click(w, "cxButton26");
             QVERIFY(dialog->shown);
             QCOMPARE(dialog->nameFilters, QStringList{"Microsoft Excel Belgesi (*.xls)"});
+
+            // Printed pages carry the caption and the listed year, the total row among the rows.
+            w->tableCommands()->savePdfTo(pdf);
         });
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(pdftotext.waitForFinished(20000));
+        const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        QVERIFY2(printed.contains(QTest::currentDataTag() == QByteArray("prim") ? QStringLiteral("Aylık Prim Raporu")
+                                                                                : QStringLiteral("Aylık Sefer Raporu")),
+                 qPrintable(printed));
+        QVERIFY(printed.contains(QStringLiteral("2022")));
+        QVERIFY2(printed.contains(marker), qPrintable(printed));
         XlsReader book(written);
         QVERIFY(book.isOpen());
         QCOMPARE(book.dimensions(0), std::pair(6u, 14u));

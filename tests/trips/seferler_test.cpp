@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -38,6 +40,7 @@
 #include "widgets/gridview.h"
 #include "widgets/keyboard.h"
 #include "widgets/messages.h"
+#include "widgets/tablecommands.h"
 #include "xls/xlsreader.h"
 
 using testsupport::answerNextMessageBox;
@@ -681,6 +684,32 @@ private slots:
             QCOMPARE(view->displayText(view->gridModel()->viewRow(view->currentSourceRow()), column(w, "EVRAKNO")),
                      QStringLiteral("B-2"));
         }));
+    }
+
+    // The listed rows go to paper and PDF from the grid's context menu, the pages titled with
+    // the window's caption and what was listed.
+    void printedPagesCarryTheListing()
+    {
+        seedMonth();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("liste.pdf"));
+        QVERIFY(driveList([&](TFrm_Seferler *w) {
+            std::unique_ptr<QMenu> menu(w->cxGridDBBandedTableView1->makeContextMenu(nullptr));
+            QCOMPARE(menu->actions().size(), 3);
+            w->tableCommands()->savePdfTo(pdf);
+        }));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(20000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        const auto [first, last] = TFrm_Seferler::monthOf(m_today);
+        QVERIFY2(text.contains(QStringLiteral("Sefer Listesi")), qPrintable(text));
+        QVERIFY2(text.contains(first.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ") +
+                               last.toString(QStringLiteral("dd.MM.yyyy"))),
+                 qPrintable(text));
+        for (const char *evrakNo : {"A-1", "B-2", "C-3"})
+            QVERIFY(text.contains(QString::fromLatin1(evrakNo)));
+        QVERIFY(!text.contains(QStringLiteral("ESKI")));
     }
 
     void escapeCloses()
