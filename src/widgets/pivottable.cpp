@@ -35,11 +35,11 @@ ColumnSpec formatSpec(const PivotFieldSpec &s)
 
 } // namespace
 
-PivotField::PivotField(const PivotFieldSpec &spec, int areaIndex, QObject *parent)
-    : QObject(parent), m_spec(spec), m_areaIndex(areaIndex),
-      m_format(new GridColumn(formatSpec(spec), areaIndex, this))
+PivotField::PivotField(const PivotFieldSpec &field, int areaIndex, QObject *parent)
+    : QObject(parent), m_spec(field), m_areaIndex(areaIndex),
+      m_format(new GridColumn(formatSpec(field), areaIndex, this))
 {
-    setObjectName(spec.name);
+    setObjectName(field.name);
     connect(m_format, &GridColumn::formatChanged, this, &PivotField::formatChanged);
 }
 

@@ -45,7 +45,7 @@ class PivotField : public QObject
 {
     Q_OBJECT
 public:
-    PivotField(const PivotFieldSpec &spec, int areaIndex, QObject *parent);
+    PivotField(const PivotFieldSpec &field, int areaIndex, QObject *parent);
 
     QString name() const { return objectName(); }
     QString caption() const { return m_spec.caption; }
