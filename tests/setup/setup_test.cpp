@@ -320,13 +320,14 @@ private slots:
                  0);
 
         QCOMPARE(count("select count(*) from sefer"), 400);
-        QCOMPARE(count("select count(*) from sefer where tarih < date '2021-06-15' "
+        QCOMPARE(count("select count(*) from sefer where tarih <= date '2022-06-15' "
                        "or tarih > date '2024-06-15' or tarih is null or saat is null"),
                  0);
         // Spread out, not piled on one day.
         QVERIFY(count("select count(distinct extract(year from tarih)) from sefer") >= 3);
         QCOMPARE(count("select count(*) from sefer where tonaj < 5 or tonaj > 40 "
-                       "or tonaj * 100 <> trunc(tonaj * 100) or prim < 0 or prim > 500 "
+                       "or tonaj * 100 <> trunc(tonaj * 100) or prim <= 0 or prim > 1500 "
+                       "or prim * 2 <> trunc(prim * 2) "
                        "or gece_gunduz not in ('1', '2') or coalesce(evrakno, '') = '' "
                        "or coalesce(serino, '') = '' or sevk is null"),
                  0);
