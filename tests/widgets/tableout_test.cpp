@@ -333,6 +333,33 @@ private slots:
         QVERIFY(cellAt(book, 0, 3, 4)[QStringLiteral("b")].toBool());
     }
 
+    // Texts come back as written: XML's reserved characters, blanks at either end, line breaks,
+    // a control character (in Excel's _xHHHH_ form), Turkish letters; and a sheet name with
+    // characters Excel forbids.
+    void xlsxTextsRoundTrip()
+    {
+        const QStringList texts = {QStringLiteral("Ağır & <hafif> \"yük\""), QStringLiteral("  baştaki boşluk "),
+                                   QStringLiteral("iki\nsatır"), QStringLiteral("zil\x07sesi"), QStringLiteral("ĞÜŞİÖÇğüşıöç €𝄞")};
+        QList<QVariantList> rows;
+        for (const QString &t : texts)
+            rows << QVariantList{t};
+        VariantModel model(1, rows);
+        GridView view;
+        view.setColumns({{.name = "T", .caption = "Metin", .sourceColumn = 0}});
+        view.setModel(&model);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("metin.xlsx"));
+        GridSheet sheet(&view);
+        QVERIFY(tablexlsx::write(sheet, path, QStringLiteral("Seferler [2024/03]")));
+        const QJsonObject book = readXlsx(path);
+        QCOMPARE(book[QStringLiteral("sheets")][0][QStringLiteral("title")].toString(), QStringLiteral("Seferler _2024_03_"));
+        for (int i = 0; i < texts.size(); ++i) {
+            // openpyxl leaves Excel's escape as it stands in the file.
+            const QString expected = i == 3 ? QStringLiteral("zil_x0007_sesi") : texts[i];
+            QCOMPARE(cellAt(book, 0, i + 1, 0)[QStringLiteral("v")].toString(), expected);
+        }
+    }
+
     // Beyond the old format's 65,536 rows, in one sheet.
     void xlsxHoldsMoreThanTheOldRowLimit()
     {
