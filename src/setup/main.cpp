@@ -51,8 +51,9 @@ Commands:
                template Bos_Data/DATA.FDB and the data database of every company. Safe to
                run more than once.
   demo         Adds demo lookup values (districts, neighbourhoods, avenues, streets, kinds of
-               load, plates, plants, foremen) and N generated trips over the last three years
-               to the data database of company CODE.
+               load, plates, plants, foremen) and N generated trips over the last two years
+               to the data database of company CODE: a few hundred sites with their crews,
+               more work in summer than in winter, little at weekends.
   db-password  Stores the password of the database account in the platform's secret store
                (Secret Service: gnome-keyring or KWallet), where Kalvora and this tool find it.
   backup       Writes a backup (the engine's own, as gbak makes it) of company CODE's data

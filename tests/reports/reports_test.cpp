@@ -217,8 +217,8 @@ private slots:
             QCOMPARE(QString(w->metaObject()->className()), className);
             QCOMPARE(w->windowTitle(), caption);
             const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-            QCOMPARE(w->pos(), work.topLeft());
-            QCOMPARE(w->size(), QSize(work.width() + 1, work.height() + 1));
+            QCOMPARE(w->frameGeometry().topLeft(), work.topLeft());
+            QCOMPARE(w->frameGeometry().size(), QSize(work.width() + 1, work.height() + 1));
             QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
             auto *sorgu = w->findChild<QueryRecord *>("Tbl_Sorgu");
             QVERIFY(sorgu);
