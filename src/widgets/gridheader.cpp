@@ -1,5 +1,6 @@
 #include "widgets/gridheader.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
@@ -201,6 +202,16 @@ QSize GridFooter::sizeHint() const
     return QSize(100, fontMetrics().height() + 8);
 }
 
+QFont GridFooter::fittedFont(QFont font, const QString &text, int width)
+{
+    qreal size = font.pointSizeF();
+    while (size > 5 && QFontMetricsF(font).horizontalAdvance(text) > width) {
+        size -= 0.5;
+        font.setPointSizeF(size);
+    }
+    return font;
+}
+
 void GridFooter::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -225,8 +236,13 @@ void GridFooter::paintEvent(QPaintEvent *)
         p.drawRect(cell.adjusted(1, 1, -2, -2));
         // Totals of rows still arriving are shown pale until the last row is in.
         p.setPen(palette().color(complete ? QPalette::WindowText : QPalette::PlaceholderText));
-        p.setClipRect(QRect(x0, 0, width() - x0, height()));
-        p.drawText(cell.adjusted(4, 0, -4, 0), int(col->alignment()), text);
+        // A total wider than its column is drawn smaller rather than cut: cut on the left, a
+        // right-aligned "1.020.023.368,18" would read as "0.023.368,18".
+        const QRect textRect = cell.adjusted(4, 0, -4, 0);
+        p.setFont(fittedFont(font(), text, textRect.width()));
+        p.setClipRect(QRect(x0, 0, width() - x0, height()).intersected(cell));
+        p.drawText(textRect, int(col->alignment()), text);
         p.setClipping(false);
+        p.setFont(this->font());
     }
 }

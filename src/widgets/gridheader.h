@@ -68,6 +68,8 @@ class GridFooter : public QWidget
 public:
     GridFooter(GridView *grid, QHeaderView *header, QWidget *parent);
     QSize sizeHint() const override;
+    // The font a total is drawn in: smaller (down to 5 pt) when the text is wider than `width`.
+    static QFont fittedFont(QFont font, const QString &text, int width);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

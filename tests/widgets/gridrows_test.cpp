@@ -422,6 +422,20 @@ private slots:
         QCOMPARE(grid.summaryText(sum), QStringLiteral("1.109"));
     }
 
+    // A total wider than its column is drawn smaller: cut on the left, a right-aligned
+    // "1.020.023.369" would read as "3.369". One that fits keeps the footer's font.
+    void footerTotalsFitTheirColumn()
+    {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(9);
+        const QString wide = QStringLiteral("1.020.023.369");
+        const int width = QFontMetrics(font).horizontalAdvance(wide) * 3 / 4;
+        const QFont fitted = GridFooter::fittedFont(font, wide, width);
+        QVERIFY(fitted.pointSizeF() < 9);
+        QVERIFY(QFontMetricsF(fitted).horizontalAdvance(wide) <= width);
+        QCOMPARE(GridFooter::fittedFont(font, QStringLiteral("2"), width).pointSizeF(), 9.0);
+    }
+
     void numberDefinitionChangeRerenders()
     {
         NumberDefinition money(QStringLiteral("para"), 2);
