@@ -1,5 +1,6 @@
 #include "seed.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,7 +38,11 @@ struct SeededDatabase
         const QString keep = qEnvironmentVariable("KALVORA_BENCH_DATA");
         if (!keep.isEmpty()) {
             QDir().mkpath(keep);
-            file = QDir(keep).filePath(QStringLiteral("trips-%1.FDB").arg(trips));
+            // Named by the day the trips were generated up to: the demo company's two years end
+            // today, and the year figures list the last calendar year.
+            file = QDir(keep).filePath(QStringLiteral("trips-%1-%2.FDB")
+                                           .arg(trips)
+                                           .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
             if (!QFileInfo::exists(file)) {
                 // Under another name until complete: a run stopped half way leaves no half database.
                 const QString part = file + QStringLiteral(".part");

@@ -519,6 +519,7 @@ void Dataset::openCursor()
     }
     m_store = std::make_unique<RowStore>(RowStore::layoutFor(sel));
     m_skipKeys.clear();
+    m_anyRead = false;
 }
 
 // Fetches up to max rows into out; rows this dataset already holds are skipped.
@@ -532,17 +533,24 @@ int Dataset::fetchRows(int max, std::vector<quint64> &out)
         return 0;
     }
     int n = 0;
+    bool read = false;
+    quint64 ref = 0;
     while (n < max) {
         if (!m_select->fetch()) {
             m_cursorEof = true;
             m_skipKeys.clear();
             break;
         }
-        const quint64 ref = m_store->encode(*m_select);
+        ref = m_store->encode(*m_select);
+        read = true;
         if (!m_skipKeys.isEmpty() && m_keyIndex >= 0 && m_skipKeys.remove(m_store->integerAt(ref, m_keyIndex)))
             continue; // its bytes stay in the chunk unused; this happens once per own insert
         out.push_back(ref);
         ++n;
+    }
+    if (read && m_keyIndex >= 0) {
+        m_anyRead = true;
+        m_lastReadKey = m_store->integerAt(ref, m_keyIndex);
     }
     return n;
 }
@@ -577,6 +585,13 @@ bool Dataset::canFetchMore() const
 void Dataset::fetchMore(int rows)
 {
     fetchMoreRows(rows);
+}
+
+bool Dataset::isBeyondRowsRead(int row) const
+{
+    if (!m_keyOrder || m_keyIndex < 0 || !canFetchMore() || row < 0 || row >= rowCount())
+        return false;
+    return !m_anyRead || keyOfRow(row) > m_lastReadKey;
 }
 
 // Fetches up to `rows` more rows; returns the first place where rows went in, -1 when none came.

@@ -83,6 +83,9 @@ public:
     bool isEmpty() const { return rowCount() == 0; }
     bool canFetchMore() const;
     void fetchMore(int rows);
+    // In key order, with rows still to read: whether the row went in beyond the last row read
+    // (a new row, a row brought by key). Rows read later go in before it, not after.
+    bool isBeyondRowsRead(int row) const;
     void fetchAll();
     int currentRow() const { return m_current; }
     // Moving off a row being edited posts it first.
@@ -152,6 +155,8 @@ private:
     QHash<QString, int> m_fieldIndex;
     int m_keyIndex = -1;
     bool m_cursorEof = true;
+    bool m_anyRead = false; // the cursor has delivered a row since it opened
+    qint64 m_lastReadKey = 0; // the key of the last row it delivered
     Scope m_scope = Scope::Query;
     bool m_keyOrder = false;
     int m_initialFetch = 200;

@@ -134,6 +134,19 @@ bool DatasetModel::canFetchMore(const QModelIndex &parent) const
     return !parent.isValid() && m_dataset && m_dataset->canFetchMore();
 }
 
+bool DatasetModel::currentBeyondRowsRead() const
+{
+    return m_dataset && m_dataset->isBeyondRowsRead(m_dataset->currentRow());
+}
+
+int DatasetModel::rowsBeyondRead() const
+{
+    int n = 0;
+    for (int r = rowCount() - 1; r >= 0 && m_dataset->isBeyondRowsRead(r); --r)
+        ++n;
+    return n;
+}
+
 void DatasetModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid() || !m_dataset)

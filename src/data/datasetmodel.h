@@ -29,6 +29,11 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+    // The current row went in beyond the rows read (a new row in key order): rows fetched now
+    // would go in before it, between it and what a view shows above it.
+    bool currentBeyondRowsRead() const;
+    // How many rows at the end went in beyond the rows read; rows fetched go in before them.
+    int rowsBeyondRead() const;
 
     // Errors of edits coming from a view are reported here (the event loop must never see an
     // exception); the widgets layer points it at the general error box.

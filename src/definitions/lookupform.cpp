@@ -8,6 +8,7 @@
 #include "data/datasetmodel.h"
 #include "ui_lookupform.h"
 #include "widgets/grid.h"
+#include "widgets/gridtable.h"
 #include "widgets/guard.h"
 #include "widgets/messages.h"
 
@@ -144,9 +145,10 @@ void LookupForm::focusValueCell(bool openEditor)
     if (m_dataset->currentRow() >= 0)
         view->setCurrentSourceRow(m_dataset->currentRow());
     view->setCurrentColumn(view->column(QStringLiteral("Grid_Aciklama")));
-    QTableView *table = view->bandView(Band::Middle);
+    auto *table = static_cast<GridTable *>(view->bandView(Band::Middle));
     table->setFocus();
-    if (openEditor && table->currentIndex().isValid())
+    // Taking the focus opens the editor itself where the cell is editable.
+    if (openEditor && table->currentIndex().isValid() && !table->openEditor())
         table->edit(table->currentIndex());
 }
 

@@ -6,10 +6,13 @@
 #include "data/datamodules.h"
 #include "data/datasetmodel.h"
 #include "data/fieldlink.h"
+#include "data/formats.h"
+#include "data/logincompany.h"
 #include "data/queryrecord.h"
 #include "ui_daterangereport.h"
 #include "widgets/gridexport.h"
 #include "widgets/guard.h"
+#include "widgets/tableprint.h"
 
 const QList<DateRangeMember> &dateRangeMembers()
 {
@@ -100,7 +103,14 @@ void DateRangeReport::cxButton5Click()
     const QVariant last = Tbl_Sorgu->value(QStringLiteral("ETARIH"));
     Tbl_Rapor->setParam(QStringLiteral("P2"), last.isNull() ? QVariant() : QVariant(last.toDate()));
     Tbl_Rapor->open();
+    m_listedRange = last.isNull() ? formats::date(first.toDate()) + QStringLiteral(" tarihinden itibaren")
+                                  : formats::date(first.toDate()) + QStringLiteral(" - ") + formats::date(last.toDate());
     afterListing();
+}
+
+tableprint::Title DateRangeReport::printTitle() const
+{
+    return tableprint::Title{windowTitle(), session::companyTitle(), m_listedRange};
 }
 
 void DateRangeReport::btnExcelClick()

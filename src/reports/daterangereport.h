@@ -16,6 +16,12 @@ class QueryRecord;
 namespace Ui {
 class DateRangeReport;
 }
+namespace tablecommands {
+class Commands;
+}
+namespace tableprint {
+struct Title;
+}
 
 // What one date-range window differs by, besides its view; one row per window in
 // dateRangeMembers().
@@ -46,12 +52,18 @@ public:
     // The save dialog's filter of both windows.
     static QString exportFilter(); // "Microsoft Excel Belgesi(*.xls)|*.xls"
 
+    // Print, PDF and .xlsx of the view, from its context menu and Ctrl+P.
+    tablecommands::Commands *tableCommands() const { return m_tableCommands; }
+    // The printed pages' title: the caption, the company and the range last listed.
+    tableprint::Title printTitle() const;
+
 protected:
     DateRangeReport(const char *className, QWidget *parent);
 
     // Places the window's result view below the bar.
     void setView(QWidget *view);
     DatasetModel *resultModel() const { return m_model; }
+    void setTableCommands(tablecommands::Commands *commands) { m_tableCommands = commands; }
     // After every listing.
     virtual void afterListing() {}
     // Writes the view to the file; false when the user cancelled.
@@ -67,4 +79,6 @@ private:
     Ui::DateRangeReport *ui;
     const DateRangeMember &m_member;
     DatasetModel *m_model;
+    tablecommands::Commands *m_tableCommands = nullptr;
+    QString m_listedRange;
 };

@@ -1,10 +1,17 @@
 #include "reports/faaliyet.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include "data/datamodules.h"
 #include "data/datasetmodel.h"
+#include "widgets/chartwindow.h"
+#include "widgets/guard.h"
 #include "widgets/openwindow.h"
 #include "widgets/pivotexport.h"
 #include "widgets/pivotgrid.h"
+#include "widgets/tablecommands.h"
+#include "widgets/tableprint.h"
 
 QPointer<TFrm_Faaliyet> Frm_Faaliyet;
 
@@ -33,6 +40,23 @@ TFrm_Faaliyet::TFrm_Faaliyet(QWidget *parent) : DateRangeReport("TFrm_Faaliyet",
     cxDBPivotGrid1->table()->setGrandTotalCaption(PivotAxis::Columns, QStringLiteral("Satır Toplam"));
     cxDBPivotGrid1->setSourceModel(resultModel());
     setView(cxDBPivotGrid1);
+    setTableCommands(tablecommands::attach(cxDBPivotGrid1, this, [this] { return printTitle(); }));
+    connect(cxDBPivotGrid1, &PivotGrid::contextMenuAboutToShow, this, [this](QMenu *menu) {
+        menu->addSeparator();
+        QAction *chart = menu->addAction(ChartWindow::menuText());
+        chart->setObjectName(QStringLiteral("chartAction"));
+        chart->setEnabled(cxDBPivotGrid1->table()->sourceRowCount() > 0);
+        connect(chart, &QAction::triggered, this, guarded(this, [this] { showChart(); }));
+    });
+}
+
+ChartWindow *TFrm_Faaliyet::showChart()
+{
+    const ChartData data{windowTitle(), printTitle().range, chartdata::outerRowTotals(*cxDBPivotGrid1->table())};
+    auto *window = new ChartWindow(data, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    return window;
 }
 
 void TFrm_Faaliyet::afterListing()

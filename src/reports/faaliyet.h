@@ -6,6 +6,7 @@
 
 #include "reports/daterangereport.h"
 
+class ChartWindow;
 class PivotGrid;
 
 class TFrm_Faaliyet : public DateRangeReport
@@ -15,6 +16,10 @@ public:
     explicit TFrm_Faaliyet(QWidget *parent = nullptr);
 
     PivotGrid *cxDBPivotGrid1;
+
+    // "Grafik": trips, tonnage and premium per foreman over the listed range, in a window of
+    // its own that closes with this one.
+    ChartWindow *showChart();
 
 protected:
     void afterListing() override;

@@ -5,6 +5,7 @@
 #include "widgets/grid.h"
 #include "widgets/gridexport.h"
 #include "widgets/openwindow.h"
+#include "widgets/tablecommands.h"
 
 QPointer<TFrm_Icmal> Frm_Icmal;
 
@@ -43,6 +44,7 @@ TFrm_Icmal::TFrm_Icmal(QWidget *parent) : DateRangeReport("TFrm_Icmal", parent)
     view->setFooterVisible(true);
     view->setColumnChooserEnabled(true);
     setView(cxGrid1);
+    setTableCommands(tablecommands::attach(view, this, [this] { return printTitle(); }));
 }
 
 bool TFrm_Icmal::writeView(const QString &path)

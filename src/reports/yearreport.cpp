@@ -1,6 +1,8 @@
 #include "reports/yearreport.h"
 
+#include <QAction>
 #include <QDate>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -11,8 +13,11 @@
 #include "data/logincompany.h"
 #include "data/queryrecord.h"
 #include "ui_yearreport.h"
+#include "widgets/chartwindow.h"
 #include "widgets/editors.h"
 #include "widgets/grid.h"
+#include "widgets/gridmodel.h"
+#include "widgets/gridview.h"
 #include "widgets/gridexport.h"
 #include "widgets/guard.h"
 #include "widgets/tablecommands.h"
@@ -21,10 +26,10 @@ const QList<YearMember> &yearMembers()
 {
     static const QList<YearMember> members = {
         {"TFrm_AylikRapor", "Frm_AylikRapor", QStringLiteral("Aylık Prim Raporu"), QStringLiteral("AYLIK PRİM RAPORU"),
-         QStringLiteral("select * from SP_AYLIK(:p1) "), QStringLiteral("---PRIM TOPLAM---")},
+         QStringLiteral("select * from SP_AYLIK(:p1) "), QStringLiteral("---PRIM TOPLAM---"), 2},
         {"TFrm_AylikRapor2", "Frm_AylikRapor2", QStringLiteral("Aylık Sefer Raporu"),
          QStringLiteral("AYLIK SEFER RAPORU"), QStringLiteral("select * from SP_AYLIK2(:p1) "),
-         QStringLiteral("---SEFER TOPLAM---")},
+         QStringLiteral("---SEFER TOPLAM---"), 0},
     };
     return members;
 }
@@ -93,6 +98,13 @@ YearReport::YearReport(const char *className, QWidget *parent)
     m_tableCommands = tablecommands::attach(view(), this, [this] {
         return tableprint::Title{windowTitle(), session::companyTitle(), m_listedYear};
     });
+    connect(view(), &GridView::contextMenuAboutToShow, this, [this](QMenu *menu) {
+        menu->addSeparator();
+        QAction *chart = menu->addAction(ChartWindow::menuText());
+        chart->setObjectName(QStringLiteral("chartAction"));
+        chart->setEnabled(view()->rowCount() > 0);
+        connect(chart, &QAction::triggered, this, guarded(this, [this] { showChart(); }));
+    });
 
     runGuarded(this, [this] { FormCreate(); });
 }
@@ -129,6 +141,24 @@ void YearReport::configureGrid()
     view->setCellStyle([this](int sourceRow, int column) {
         return cxGridDBBandedTableView8StylesGetContentStyle(sourceRow, column);
     });
+}
+
+ChartWindow *YearReport::showChart()
+{
+    GridView *v = view();
+    const QString name = v->objectName();
+    GridColumn *label = v->column(name + QStringLiteral("EKIP_BASI"));
+    QList<GridColumn *> months;
+    for (int month = 1; month <= 12; ++month)
+        months << v->column(name + QStringLiteral("AY%1").arg(month));
+    ChartPanel panel = chartdata::rowsAsSeries(v, label, months, [&](int viewRow) {
+        return v->gridModel()->rawValue(viewRow, label->index()).toString() != m_member.marker;
+    });
+    panel.decimals = m_member.chartDecimals;
+    auto *window = new ChartWindow(ChartData{windowTitle(), m_listedYear, {panel}}, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    return window;
 }
 
 void YearReport::FormCreate()

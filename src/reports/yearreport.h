@@ -12,6 +12,7 @@
 #include "reports/reportwindow.h"
 #include "widgets/gridcolumn.h"
 
+class ChartWindow;
 class DatasetModel;
 class DataSource;
 class GridView;
@@ -33,6 +34,7 @@ struct YearMember
     QString title;
     QString statement;
     QString marker; // EKIP_BASI of the procedure's total row
+    int chartDecimals; // premium amounts carry cents, trip counts none
 };
 
 const QList<YearMember> &yearMembers();
@@ -56,6 +58,9 @@ public:
 
     // Print, PDF and .xlsx of the listed year, from the grid's context menu and Ctrl+P.
     tablecommands::Commands *tableCommands() const { return m_tableCommands; }
+    // "Grafik": the twelve months of every crew chief the grid shows (its header filters
+    // narrow them), the total row left out, in a window of its own that closes with this one.
+    ChartWindow *showChart();
 
 protected:
     YearReport(const char *className, QWidget *parent);

@@ -61,8 +61,9 @@ Commands:
                template Bos_Data/DATA.FDB and the data database of every company. Safe to
                run more than once.
   demo         Adds demo lookup values (districts, neighbourhoods, avenues, streets, kinds of
-               load, plates, plants, foremen) and N generated trips over the last three years
-               to the data database of company CODE.
+               load, plates, plants, foremen) and N generated trips over the last two years
+               to the data database of company CODE: a few hundred sites with their crews,
+               more work in summer than in winter, little at weekends.
   db-password  On a server installation with an account of its own: gives the account a new
                generated password (the account changes it itself, with the password the
                secret store holds) and keeps it in the store; --show-password prints it.

@@ -24,6 +24,7 @@
 #include "widgets/gridmodel.h"
 #include "widgets/gridview.h"
 #include "widgets/guard.h"
+#include "widgets/pivottable.h"
 #include "widgets/tableprint.h"
 
 namespace chartdata {
@@ -45,6 +46,38 @@ ChartPanel rowsAsSeries(GridView *view, GridColumn *label, const QList<GridColum
         panel.series << s;
     }
     return panel;
+}
+
+QList<ChartPanel> outerRowTotals(const PivotTable &table)
+{
+    QList<ChartPanel> panels;
+    const QList<PivotField *> data = table.fields(PivotArea::Data);
+    if (table.depth(PivotAxis::Rows) == 0)
+        return panels;
+    const std::vector<int> &outer = table.children(PivotAxis::Rows, 0);
+    for (int f = 0; f < data.size(); ++f) {
+        ChartPanel panel{.title = data[f]->caption(), .decimals = decimalsOf(data[f]->format()), .horizontal = true};
+        ChartSeries series{data[f]->caption(), {}};
+        for (int node : outer) {
+            panel.categories << table.valueText(PivotAxis::Rows, node);
+            series.values << table.cell(node, 0, f).value_or(0.0);
+        }
+        panel.series << series;
+        panels << panel;
+    }
+    return panels;
+}
+
+int decimalsOf(const GridColumn *column)
+{
+    if (const NumberDefinition *d = column->numberDefinition())
+        return d->decimalPlaces();
+    const QString pattern = column->pattern();
+    if (!pattern.isEmpty()) {
+        const qsizetype point = pattern.indexOf(QLatin1Char('.'));
+        return point < 0 ? 0 : int(pattern.size() - point - 1);
+    }
+    return column->decimals() >= 0 ? column->decimals() : 2;
 }
 
 } // namespace chartdata
@@ -228,6 +261,11 @@ QString ChartWindow::hoverText(const ChartPanel &panel, int series, int category
 QString ChartWindow::savePngText()
 {
     return QStringLiteral("PNG olarak kaydet...");
+}
+
+QString ChartWindow::menuText()
+{
+    return QStringLiteral("Grafik");
 }
 
 QMenu *ChartWindow::makeContextMenu(QWidget *parent)

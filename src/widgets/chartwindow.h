@@ -12,6 +12,7 @@
 
 class GridColumn;
 class GridView;
+class PivotTable;
 class QBarSet;
 class QChartView;
 class QListWidget;
@@ -47,6 +48,14 @@ namespace chartdata {
 ChartPanel rowsAsSeries(GridView *view, GridColumn *label, const QList<GridColumn *> &values,
                         const std::function<bool(int viewRow)> &include);
 
+// A panel per data field of a pivot: the outer row field's values down the side (the
+// categories, in the pivot's order), each with its sum over every column value.
+QList<ChartPanel> outerRowTotals(const PivotTable &table);
+
+// The decimals a column shows its numbers with: its quantity definition's, its pattern's,
+// or its own; 2 when it shows as many as a value needs.
+int decimalsOf(const GridColumn *column);
+
 } // namespace chartdata
 
 class ChartWindow : public QDialog
@@ -61,6 +70,7 @@ public:
     // "Ahmet Yılmaz — Mart: 1.234,50" for a bar.
     static QString hoverText(const ChartPanel &panel, int series, int category);
     static QString savePngText(); // "PNG olarak kaydet..."
+    static QString menuText();    // "Grafik", the command that opens a chart window
 
     // The context menu as it shows; it holds "PNG olarak kaydet...".
     QMenu *makeContextMenu(QWidget *parent);

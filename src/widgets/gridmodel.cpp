@@ -14,6 +14,8 @@
 #include <numeric>
 #include <utility>
 
+#include "data/datasetmodel.h"
+
 namespace {
 
 // Beyond this many changed rows one re-sort and reset is cheaper than moving rows one by one.
@@ -414,8 +416,26 @@ void GridModel::setIndicatorRow(int viewRow)
 
 bool GridModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_source && !m_fetchBlocked
-           && (m_held > 0 || m_source->canFetchMore(QModelIndex()));
+    if (parent.isValid() || !m_source || m_fetchBlocked)
+        return false;
+    if (m_held > 0)
+        return true;
+    const auto *rows = qobject_cast<const DatasetModel *>(m_source.data());
+    return m_source->canFetchMore(QModelIndex()) && !(rows && rows->currentBeyondRowsRead());
+}
+
+int GridModel::rowsBeyondRead() const
+{
+    const auto *rows = qobject_cast<const DatasetModel *>(m_source.data());
+    if (!rows || needsAllRows() || m_held > 0)
+        return 0;
+    return std::min(rows->rowsBeyondRead(), rowCount());
+}
+
+void GridModel::fetchOnScroll()
+{
+    if (m_source && !m_fetchBlocked && (m_held > 0 || m_source->canFetchMore(QModelIndex())))
+        fetchMore(QModelIndex());
 }
 
 void GridModel::fetchMore(const QModelIndex &parent)

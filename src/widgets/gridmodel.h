@@ -45,8 +45,16 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // What the views ask when they reach the last row. While the source's current row went in
+    // beyond the rows it read (a new row in key order, placed last), rows fetched would go in
+    // between that row and the rows above it and push it out of sight: a view showing it asks
+    // for nothing, and the rows come when the user scrolls to the end (fetchOnScroll()).
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+    // The user scrolled to the end: more rows, whichever row is current.
+    void fetchOnScroll();
+    // The last rows, placed beyond the rows the source read: fetched rows go in before them.
+    int rowsBeyondRead() const;
 
     int sourceRow(int viewRow) const;
     int viewRow(int sourceRow) const; // -1 when filtered out or absent

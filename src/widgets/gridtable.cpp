@@ -258,6 +258,8 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     QVariant value;
     if (!col->editor().create) {
         auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line)
+            return;
         bool ok = false;
         value = col->parseEditText(line->text(), &ok);
     } else {
@@ -287,8 +289,13 @@ bool GridDelegate::isValid(const QWidget *editor) const
     if (col->editor().valid)
         return col->editor().valid(editor);
     if (!col->editor().create) {
+        // Deleting the grid deletes an open editor, and its focus leaves while the editor is
+        // no longer a line edit: there is no text left to judge, and nothing to store.
+        const auto *line = qobject_cast<const QLineEdit *>(editor);
+        if (!line)
+            return true;
         bool ok = false;
-        col->parseEditText(static_cast<const QLineEdit *>(editor)->text(), &ok);
+        col->parseEditText(line->text(), &ok);
         return ok;
     }
     // An editor may say so itself through an invokable isInputValid(); line editors with a

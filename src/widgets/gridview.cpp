@@ -123,6 +123,9 @@ GridView::GridView(QWidget *parent)
         connect(h, &GridHeader::filterButtonClicked, this,
                 [this, h](int logical) { showHeaderFilter(logical, h); });
         connect(t->verticalScrollBar(), &QScrollBar::valueChanged, this, &GridView::syncVertical);
+        // The wheel scrolls a table's own (hidden) bar.
+        connect(t->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+                [this, bar = t->verticalScrollBar()] { scrolledByUser(bar); });
         connect(t, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
             if (!m_editable)
                 emit rowActivated(sourceRow(index.row()));
@@ -134,6 +137,7 @@ GridView::GridView(QWidget *parent)
         m_vbar->setPageStep(midV->pageStep());
     });
     connect(m_vbar, &QScrollBar::valueChanged, this, &GridView::syncVertical);
+    connect(m_vbar, &QAbstractSlider::actionTriggered, this, [this] { scrolledByUser(m_vbar); });
     QScrollBar *midH = m_tables[1]->horizontalScrollBar();
     connect(midH, &QScrollBar::rangeChanged, this, [this, midH](int min, int max) {
         m_hbar->setRange(min, max);
@@ -700,6 +704,11 @@ void GridView::onCurrentChanged(const QModelIndex &current, const QModelIndex &)
     if (focused && !focusInTable(owner))
         owner->setFocus(Qt::OtherFocusReason);
     owner->scrollTo(current);
+    if (!m_endCheckQueued) {
+        // Once the views are done with the move; they may not fetch from inside it.
+        m_endCheckQueued = true;
+        QMetaObject::invokeMethod(this, &GridView::fetchIfEndShown, Qt::QueuedConnection);
+    }
     // Taking the focus may have opened the editor already.
     if (m_editable && focused && (m_model->flags(current) & Qt::ItemIsEditable) && !owner->openEditor())
         owner->edit(current);
@@ -860,6 +869,30 @@ void GridView::syncVertical(int value)
         t->verticalScrollBar()->setValue(value);
     m_vbar->setValue(value);
     m_syncing = false;
+}
+
+// The views fetch more rows when they reach the end, but not while the current row is one the
+// dataset placed beyond the rows it read (see GridModel::canFetchMore). The user scrolling to
+// the end fetches all the same, and once the current row is off such rows, the last row read
+// in sight fetches too.
+void GridView::scrolledByUser(QScrollBar *bar)
+{
+    // The position is the action's; the value follows once this returns.
+    if (bar->sliderPosition() >= bar->maximum() && !m_model->canFetchMore(QModelIndex()))
+        m_model->fetchOnScroll();
+}
+
+void GridView::fetchIfEndShown()
+{
+    m_endCheckQueued = false;
+    if (!m_model->canFetchMore(QModelIndex()))
+        return;
+    // Where fetched rows go: after the last row read.
+    const int last = m_model->rowCount() - 1 - m_model->rowsBeyondRead();
+    GridTable *t = m_tables[1];
+    const int y = last < 0 ? 0 : t->rowViewportPosition(last);
+    if (last < 0 || (y < t->viewport()->height() && y + t->rowHeight(last) > 0))
+        m_model->fetchMore(QModelIndex());
 }
 
 // Filters -------------------------------------------------------------------------------

@@ -166,6 +166,8 @@ private:
     void onSectionResized(int logicalIndex, int newSize);
     void onSectionMoved(GridTable *table);
     void syncVertical(int value);
+    void scrolledByUser(QScrollBar *bar);
+    void fetchIfEndShown();
     void announceCurrent();
     void refreshStrips();
     void applyDesignSort();
@@ -202,6 +204,7 @@ private:
     bool m_bandUsed[3] = {false, true, false};
     bool m_applying = false;
     bool m_syncing = false;
+    bool m_endCheckQueued = false;
     int m_lastSourceRow = -1;
     int m_savedSourceRow = -1;
     int m_savedColumn = -1;

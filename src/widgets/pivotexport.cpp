@@ -41,6 +41,28 @@ Widths estimateWidths(const PivotTable &table, const PivotLayout &layout)
 
 } // namespace
 
+Widths sheetWidths(const PivotTable &table, const PivotLayout &layout, const Widths &given)
+{
+    Widths widths = estimateWidths(table, layout);
+    for (size_t i = 0; i < given.headings.size() && i < widths.headings.size(); ++i)
+        widths.headings[i] = given.headings[i];
+    for (size_t i = 0; i < given.data.size() && i < widths.data.size(); ++i)
+        widths.data[i] = given.data[i];
+    return widths;
+}
+
+Widths gridWidths(const PivotGrid *grid)
+{
+    const PivotTable &table = *grid->table();
+    const PivotLayout &layout = table.layout();
+    Widths widths;
+    for (int level = 0; level < layout.levels(PivotAxis::Rows); ++level)
+        widths.headings.push_back(grid->headingWidth(level));
+    for (int f = 0; f < std::max<int>(1, int(table.fields(PivotArea::Data).size())); ++f)
+        widths.data.push_back(grid->dataWidth(f));
+    return widths;
+}
+
 bool writePivot(const PivotTable &table, const QString &path, QWidget *parent, const Widths &given)
 {
     const PivotLayout layout = table.expandedLayout();
@@ -55,11 +77,7 @@ bool writePivot(const PivotTable &table, const QString &path, QWidget *parent, c
     const int headerRows = columnLevels + 1;
     const auto dataColumn = [&](int line, int field) { return headingColumns + line * d + field; };
 
-    Widths widths = estimateWidths(table, layout);
-    for (size_t i = 0; i < given.headings.size() && i < widths.headings.size(); ++i)
-        widths.headings[i] = given.headings[i];
-    for (size_t i = 0; i < given.data.size() && i < widths.data.size(); ++i)
-        widths.data[i] = given.data[i];
+    const Widths widths = sheetWidths(table, layout, given);
 
     xls::Workbook book;
     const xls::StyleId caption = book.style({.bold = true});
@@ -135,14 +153,7 @@ bool writePivot(const PivotTable &table, const QString &path, QWidget *parent, c
 
 bool writePivot(const PivotGrid *grid, const QString &path, QWidget *parent)
 {
-    const PivotTable &table = *grid->table();
-    const PivotLayout &layout = table.layout();
-    Widths widths;
-    for (int level = 0; level < layout.levels(PivotAxis::Rows); ++level)
-        widths.headings.push_back(grid->headingWidth(level));
-    for (int f = 0; f < std::max<int>(1, int(table.fields(PivotArea::Data).size())); ++f)
-        widths.data.push_back(grid->dataWidth(f));
-    return writePivot(table, path, parent, widths);
+    return writePivot(*grid->table(), path, parent, gridWidths(grid));
 }
 
 } // namespace pivotexport

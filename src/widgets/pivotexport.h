@@ -9,6 +9,7 @@
 #include <vector>
 
 class PivotGrid;
+class PivotLayout;
 class PivotTable;
 class QWidget;
 
@@ -21,6 +22,12 @@ struct Widths
     std::vector<int> headings;
     std::vector<int> data;
 };
+
+// The widths of every heading column and data field: the given ones where given, the rest
+// estimated from the texts.
+Widths sheetWidths(const PivotTable &table, const PivotLayout &layout, const Widths &given = {});
+// What the grid shows.
+Widths gridWidths(const PivotGrid *grid);
 
 // A progress dialog with a cancel button appears when writing takes longer than a moment.
 // False when the user cancelled (no file is left); throws xls::Error with the component texts

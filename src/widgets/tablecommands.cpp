@@ -9,6 +9,8 @@
 
 #include "widgets/gridview.h"
 #include "widgets/guard.h"
+#include "widgets/pivotgrid.h"
+#include "widgets/pivotsheet.h"
 #include "widgets/tablexlsx.h"
 
 namespace tablecommands {
@@ -96,7 +98,7 @@ namespace {
 class Holder : public QObject
 {
 public:
-    Holder(GridView *view, std::unique_ptr<Commands> commands) : QObject(view), m_commands(std::move(commands)) {}
+    Holder(QWidget *view, std::unique_ptr<Commands> commands) : QObject(view), m_commands(std::move(commands)) {}
     Commands *commands() const { return m_commands.get(); }
 
 private:
@@ -115,6 +117,19 @@ Commands *attach(GridView *view, QWidget *window, TitleProvider title)
     auto *holder = new Holder(view, std::move(commands));
     holder->setObjectName(QStringLiteral("tableCommands"));
     QObject::connect(view, &GridView::contextMenuAboutToShow, holder, [c](QMenu *menu) { c->addTo(menu); });
+    return c;
+}
+
+Commands *attach(PivotGrid *grid, QWidget *window, TitleProvider title)
+{
+    QPointer<PivotGrid> g(grid);
+    auto commands = std::make_unique<Commands>(
+        grid, window, [g]() -> std::unique_ptr<TableSheet> { return std::make_unique<PivotSheet>(g.data()); },
+        std::move(title));
+    Commands *c = commands.get();
+    auto *holder = new Holder(grid, std::move(commands));
+    holder->setObjectName(QStringLiteral("tableCommands"));
+    QObject::connect(grid, &PivotGrid::contextMenuAboutToShow, holder, [c](QMenu *menu) { c->addTo(menu); });
     return c;
 }
 

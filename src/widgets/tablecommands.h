@@ -12,6 +12,7 @@
 #include "widgets/tableprint.h"
 
 class GridView;
+class PivotGrid;
 class QMenu;
 class QWidget;
 
@@ -52,5 +53,7 @@ private:
 // The commands on a grid view, in its context menu and under Ctrl+P. The object lives as long
 // as the view.
 Commands *attach(GridView *view, QWidget *window, TitleProvider title);
+// The same on a pivot grid: the pivot as laid out, every group expanded.
+Commands *attach(PivotGrid *grid, QWidget *window, TitleProvider title);
 
 } // namespace tablecommands

@@ -339,7 +339,8 @@ private:
                 const QString shown = QFontMetricsF(font, m_device).elidedText(cell.text, Qt::ElideRight, inner.width());
                 p.drawText(inner, int((align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), shown);
             }
-            x += w;
+            // The columns a span covers move x on by themselves.
+            x += w0;
         }
     }
 

@@ -2,6 +2,9 @@
 // hand: driven through their object names, their exports read back by freexl.
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QApplication>
 #include <QDate>
 #include <QDeadlineTimer>
@@ -37,6 +40,7 @@
 #include "support/filedialog.h"
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
+#include "widgets/chartwindow.h"
 #include "widgets/editors.h"
 #include "widgets/grid.h"
 #include "widgets/gridview.h"
@@ -90,6 +94,44 @@ double number(const XlsReader &book, unsigned row, unsigned column)
 }
 
 const QColor red(0xEE, 0x31, 0x24);
+
+// A PDF's text as pdftotext lays it out.
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The texts of the context menu a right click on `area` opens; the command named `trigger`,
+// if given, is chosen from it. Serves menus that run their own loop and menus that pop up
+// and return.
+QStringList rightClick(QWidget *area, const char *trigger = nullptr)
+{
+    auto texts = std::make_shared<QStringList>();
+    auto done = std::make_shared<bool>(false);
+    const QString name = trigger ? QString::fromLatin1(trigger) : QString();
+    const auto handle = [texts, done, name] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (*done || !menu)
+            return;
+        *done = true;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                *texts << a->text();
+        if (!name.isEmpty())
+            if (auto *action = menu->findChild<QAction *>(name))
+                action->trigger();
+        menu->close();
+    };
+    QTimer::singleShot(0, qApp, handle);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), area->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(area, &event);
+    handle();
+    return *texts;
+}
 
 // The text of the next message box, answered with OK. Unlike the shared helper it leaves
 // every other modal window alone (a file dialog before the box, the report window itself).
@@ -217,8 +259,8 @@ private slots:
             QCOMPARE(QString(w->metaObject()->className()), className);
             QCOMPARE(w->windowTitle(), caption);
             const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-            QCOMPARE(w->pos(), work.topLeft());
-            QCOMPARE(w->size(), QSize(work.width() + 1, work.height() + 1));
+            QCOMPARE(w->frameGeometry().topLeft(), work.topLeft());
+            QCOMPARE(w->frameGeometry().size(), QSize(work.width() + 1, work.height() + 1));
             QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
             auto *sorgu = w->findChild<QueryRecord *>("Tbl_Sorgu");
             QVERIFY(sorgu);
@@ -328,6 +370,37 @@ private slots:
             typeDate(w, "cxDBDateEdit2", "31032023");
             click(w, "cxButton5");
             w->cxDBPivotGrid1->table()->collapseAll();
+
+            // Printed as exported, every group open, under the caption and the listed range.
+            const QString pdf = m_dir.filePath("faaliyet.pdf");
+            w->tableCommands()->savePdfTo(pdf);
+            const QString printed = pdfText(pdf);
+            for (const char *text : {"Faaliyet Raporu", "01.03.2023 - 31.03.2023", "Formen (Şoför)", "Satır Toplam",
+                                     "Kadıköy, Moda", "Şükrü Toplam", "Alt Toplam", "Sayfa 1 / 1"})
+                QVERIFY2(printed.contains(QString::fromUtf8(text)), qPrintable(QString::fromUtf8(text) + "\n" + printed));
+            QVERIFY(printed.section("Alt Toplam", 1).contains(QRegularExpression("4\\s+50,50\\s+260,25")));
+
+            // "Grafik" beside the pivot's own commands: trips, tonnage and premium per foreman.
+            const QStringList menu = rightClick(w->cxDBPivotGrid1->viewport(), "chartAction");
+            QVERIFY2(menu.contains(PivotGrid::expandAllText()) && menu.contains(tablecommands::pdfText())
+                         && menu.contains(ChartWindow::menuText()),
+                     qPrintable(menu.join('|')));
+            auto *chart = w->findChild<ChartWindow *>();
+            QVERIFY(chart && chart->isVisible());
+            QCOMPARE(chart->data().subtitle, QStringLiteral("01.03.2023 - 31.03.2023"));
+            const QList<ChartPanel> &panels = chart->data().panels;
+            QCOMPARE(panels.size(), 3);
+            const QList<QList<double>> expected = {{3, 1}, {38.5, 12}, {180.25, 80}};
+            const QStringList titles = {"Sefer", "Tonaj", "Prim Miktar"};
+            for (int f = 0; f < 3; ++f) {
+                QCOMPARE(panels[f].title, titles[f]);
+                QCOMPARE(panels[f].categories, QStringList({"Ali", "Şükrü"}));
+                QCOMPARE(panels[f].series.size(), 1);
+                QCOMPARE(panels[f].series[0].values, expected[f]);
+            }
+            QCOMPARE(ChartWindow::hoverText(panels[2], 0, 1), QStringLiteral("Ali — Prim Miktar: 180,25"));
+            QCOMPARE(ChartWindow::hoverText(panels[0], 0, 0), QStringLiteral("Şükrü — Sefer: 1"));
+
             auto dialog = answerNextFileDialog(chosen);
             click(w, "btnExcel");
             QVERIFY(dialog->shown);
@@ -399,6 +472,18 @@ private slots:
             QCOMPARE(v->summaryText(col("FORMEN")), QStringLiteral("1"));
             QCOMPARE(v->summaryText(col("PRIM")), QStringLiteral("80"));
 
+            // Printed as the grid shows it: the narrowed rows, the footer, the listed range.
+            const QString pdf = m_dir.filePath("icmal.pdf");
+            w->tableCommands()->savePdfTo(pdf);
+            const QString printed = pdfText(pdf);
+            for (const char *text : {"İcmal Raporu", "01.03.2023 - 31.03.2023", "Ekip Formeni", "Prim Miktarı", "Şükrü",
+                                     "Üsküdar, Kuzguncuk", "Sayfa 1 / 1"})
+                QVERIFY2(printed.contains(QString::fromUtf8(text)), qPrintable(QString::fromUtf8(text) + "\n" + printed));
+            QVERIFY(!printed.contains("Kadıköy"));
+            QVERIFY2(printed.section("Beton", 1).contains(QRegularExpression("\\b1\\s+1\\s+12\\s+80\\b")),
+                     qPrintable(printed));
+            QVERIFY(rightClick(v->bandView(Band::Middle)->viewport()).contains(tablecommands::xlsxText()));
+
             auto dialog = answerNextFileDialog(written);
             click(w, "btnExcel");
             QVERIFY(dialog->shown);
@@ -426,10 +511,11 @@ private slots:
         QTest::addColumn<QString>("marker");
         QTest::addColumn<QStringList>("ali");   // Şubat, Mart, Toplam in 2023
         QTest::addColumn<QString>("yearTotal");
+        QTest::addColumn<QString>("aliMarch"); // as the chart shows it on hover
         QTest::newRow("prim") << std::function<void()>(openAylikRapor) << "---PRIM TOPLAM---"
-                              << QStringList{"10", "180,25", "190,25"} << "290,25";
+                              << QStringList{"10", "180,25", "190,25"} << "290,25" << "180,25";
         QTest::newRow("sefer") << std::function<void()>(openAylikRapor2) << "---SEFER TOPLAM---"
-                               << QStringList{"1", "3", "4,00"} << "6,00";
+                               << QStringList{"1", "3", "4,00"} << "6,00" << "3";
     }
     void yearReports()
     {
@@ -437,6 +523,7 @@ private slots:
         QFETCH(QString, marker);
         QFETCH(QStringList, ali);
         QFETCH(QString, yearTotal);
+        QFETCH(QString, aliMarch);
         const QString written = m_dir.filePath(QString("aylik-%1.xls").arg(QTest::currentDataTag()));
         const QString pdf = m_dir.filePath(QString("aylik-%1.pdf").arg(QTest::currentDataTag()));
         run<YearReport>(*open.target<void (*)()>(), [&](YearReport *w) {
@@ -469,6 +556,25 @@ private slots:
                      ali);
             QCOMPARE(v->displayText(3, col("EKIP_BASI")), marker);
             QCOMPARE(v->displayText(3, col("TOPLAM")), yearTotal);
+
+            // "Grafik": the twelve months of each crew chief, the total row left out.
+            const QStringList menu = rightClick(v->bandView(Band::Middle)->viewport(), "chartAction");
+            QCOMPARE(menu, QStringList({tablecommands::printText(), tablecommands::pdfText(), tablecommands::xlsxText(),
+                                        ChartWindow::menuText()}));
+            auto *chart = w->findChild<ChartWindow *>();
+            QVERIFY(chart && chart->isVisible());
+            QCOMPARE(chart->data().subtitle, QStringLiteral("2023"));
+            const ChartPanel &panel = chart->data().panels.value(0);
+            QCOMPARE(panel.categories.size(), 12);
+            QCOMPARE(panel.categories[2], QStringLiteral("Mart"));
+            QStringList names;
+            for (const ChartSeries &series : panel.series)
+                names << series.name;
+            QCOMPARE(names, QStringList({"Ali", "İsmail", "Şükrü"}));
+            QCOMPARE(ChartWindow::hoverText(panel, 0, 2), QStringLiteral("Ali — Mart: ") + aliMarch);
+            QCOMPARE(panel.series[1].values[3], marker.startsWith("---P") ? 20.0 : 1.0); // İsmail in April
+            QCOMPARE(panel.series[2].values[1], 0.0);
+            chart->close();
 
             // 2022 has crew chiefs named like markers: only the window's own marker, in its
             // exact case, is drawn in the total style, in every column, wherever it is sorted.

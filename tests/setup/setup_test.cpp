@@ -320,13 +320,14 @@ private slots:
                  0);
 
         QCOMPARE(count("select count(*) from sefer"), 400);
-        QCOMPARE(count("select count(*) from sefer where tarih < date '2021-06-15' "
+        QCOMPARE(count("select count(*) from sefer where tarih <= date '2022-06-15' "
                        "or tarih > date '2024-06-15' or tarih is null or saat is null"),
                  0);
         // Spread out, not piled on one day.
         QVERIFY(count("select count(distinct extract(year from tarih)) from sefer") >= 3);
         QCOMPARE(count("select count(*) from sefer where tonaj < 5 or tonaj > 40 "
-                       "or tonaj * 100 <> trunc(tonaj * 100) or prim < 0 or prim > 500 "
+                       "or tonaj * 100 <> trunc(tonaj * 100) or prim <= 0 or prim > 1500 "
+                       "or prim * 2 <> trunc(prim * 2) "
                        "or gece_gunduz not in ('1', '2') or coalesce(evrakno, '') = '' "
                        "or coalesce(serino, '') = '' or sevk is null"),
                  0);
@@ -386,6 +387,56 @@ private slots:
         };
         QCOMPARE(trips(3), trips(3));
         QVERIFY(trips(3) != trips(4));
+    }
+
+    // Reports have shape only if the demo company looks like one: sites whose address is one
+    // real place, a few hundred of them, work that follows the seasons and the week.
+    void demoTripsHaveACompanysShape()
+    {
+        const QDate today(2024, 6, 15);
+        setup::TripGenerator g(setup::demoLookups(), 1, today);
+        const setup::Lookups &l = setup::demoLookups();
+        QHash<QDate, int> perDay;
+        QSet<QString> addresses, foremen;
+        QHash<QString, QSet<QString>> kindsAt;
+        for (int i = 0; i < 60000; ++i) {
+            const setup::Trip t = g.next();
+            QVERIFY2(t.tarih > today.addYears(-2) && t.tarih <= today, qPrintable(t.tarih.toString()));
+            QVERIFY2(l.neighbourhoods.value(t.semt).contains(t.mahalle), qPrintable(t.semt + " " + t.mahalle));
+            QVERIFY(t.tonajCents >= 500 && t.tonajCents <= 4000);
+            QVERIFY(t.primCents > 0 && t.primCents % 50 == 0);
+            QVERIFY(t.geceGunduz == "1" || t.geceGunduz == "2");
+            const QString address = QStringList{t.semt, t.mahalle, t.cadde, t.sokak}.join('|');
+            addresses.insert(address);
+            kindsAt[address].insert(t.cinsi);
+            foremen.insert(t.ekipBasi);
+            ++perDay[t.tarih];
+        }
+        QVERIFY2(addresses.size() >= 100 && addresses.size() <= 400, qPrintable(QString::number(addresses.size())));
+        QVERIFY(foremen.size() >= 30);
+        // A site orders a few kinds of load, not every kind there is.
+        int fewKinds = 0;
+        for (const auto &kinds : std::as_const(kindsAt))
+            fewKinds += kinds.size() <= 4;
+        QVERIFY(fewKinds >= addresses.size() * 95 / 100);
+
+        // Trips per day by weekday and by season, public holidays left out.
+        double weekday[8] = {}, days[8] = {}, summer = 0, summerDays = 0, winter = 0, winterDays = 0;
+        for (QDate d = today.addYears(-2).addDays(1); d <= today; d = d.addDays(1)) {
+            if ((d.month() == 1 && d.day() == 1) || (d.month() == 5 && d.day() == 1))
+                continue;
+            weekday[d.dayOfWeek()] += perDay.value(d);
+            days[d.dayOfWeek()] += 1;
+            if (d.dayOfWeek() <= 5 && d.month() >= 6 && d.month() <= 8)
+                summer += perDay.value(d), summerDays += 1;
+            if (d.dayOfWeek() <= 5 && (d.month() == 12 || d.month() <= 2))
+                winter += perDay.value(d), winterDays += 1;
+        }
+        const double workday = (weekday[1] + weekday[2] + weekday[3] + weekday[4] + weekday[5])
+                               / (days[1] + days[2] + days[3] + days[4] + days[5]);
+        QVERIFY(weekday[6] / days[6] < 0.7 * workday);
+        QVERIFY(weekday[7] / days[7] < 0.25 * workday);
+        QVERIFY(summer / summerDays > 1.5 * winter / winterDays);
     }
 
     void serverInstallation()

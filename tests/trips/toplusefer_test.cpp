@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -495,6 +496,52 @@ private slots:
         QVERIFY(Frm_TopluSefer.isNull());
         QCOMPARE(count(QStringLiteral("select count(*) from sefer where prim = 9 and id = 1")), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from sefer where evrakno = 'K1' and semt = 'ILK SEMT'")), 1);
+    }
+
+    // More trips than the first read brings: a new row goes last, beyond the rows not yet read.
+    // The grid must not pull those rows in under the row being typed into (it would vanish from
+    // sight), yet they must come when the user scrolls to the end or leaves the new row.
+    void newRowBeyondUnreadRows()
+    {
+        m_check->executeImmediate(QStringLiteral(
+            "execute block as declare i int = 1; begin while (i <= 5000) do begin "
+            "insert into sefer (id, tarih, evrakno) values (:i, '2024-05-01', 'E' || :i); i = i + 1; end end"));
+        m_check->executeImmediate(QStringLiteral("set generator gen_sefer_id to 5000"));
+        QVERIFY(driveToplu([&](TFrm_TopluSefer *f) {
+            QTest::qWait(20);
+            const int read = sefer()->rowCount();
+            QVERIFY2(read < 5000, "the test needs trips left unread");
+            auto *middle = static_cast<GridTable *>(grid(f)->bandView(Band::Middle));
+            const auto currentInSight = [&] {
+                return middle->visualRect(middle->currentIndex()).intersects(middle->viewport()->rect());
+            };
+
+            key(Qt::Key_N, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("YENI"));
+            QTest::qWait(20);
+            QCOMPARE(sefer()->rowCount(), read + 1);
+            QCOMPARE(grid(f)->currentSourceRow(), read);
+            QVERIFY(currentInSight());
+
+            // The user's own scrolling to the end brings more, placed before the new row.
+            auto *bar = grid(f)->findChild<QScrollBar *>();
+            QVERIFY(bar);
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            QTest::qWait(20);
+            const int scrolled = sefer()->rowCount();
+            QVERIFY2(scrolled > read + 1, qPrintable(QString::number(scrolled)));
+            QCOMPARE(sefer()->valueAt(scrolled - 1, sefer()->fieldIndex(QStringLiteral("ID"))).toInt(), 5001);
+            QVERIFY(sefer()->isEditing()); // still the new row's, with what was typed
+
+            // Leaving the new row for the last row read, in sight: the rows after it come.
+            grid(f)->setCurrentSourceRow(scrolled - 2);
+            QTest::qWait(20);
+            QVERIFY(sefer()->rowCount() > scrolled);
+            QCOMPARE(sefer()->valueAt(sefer()->rowCount() - 1, sefer()->fieldIndex(QStringLiteral("ID"))).toInt(), 5001);
+            button(f, "btn_kaydet")->click();
+        }));
+        QCOMPARE(count(QStringLiteral("select count(*) from sefer where id = 5001 and evrakno = 'YENI'")), 1);
+        QCOMPARE(count(), 5001);
     }
 
     // Each "Tanımlar" entry opens its lookup window; a value saved there is in the grid's list

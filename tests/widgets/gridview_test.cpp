@@ -245,6 +245,22 @@ private slots:
         QCOMPARE(w.model.index(2, 2).data().toString(), QStringLiteral("Yeni"));
     }
 
+    void gridDeletedWhileEditing()
+    {
+        // Deleting the grid deletes the open editor, whose focus then leaves while it is half
+        // destroyed: nothing may read it as a line edit any more, nor store from it.
+        Window w(true);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        w.focusCell(2, "Grid_Adres");
+        auto *line = qobject_cast<QLineEdit *>(w.editor());
+        QVERIFY(line);
+        QVERIFY(line->hasFocus());
+        const QString before = w.model.index(2, 2).data().toString();
+        QTest::keyClicks(line, "Yeni");
+        delete w.grid;
+        QCOMPARE(w.model.index(2, 2).data().toString(), before);
+    }
+
     void invalidInputKeepsEditorUntilEscape()
     {
         Window w(true);

@@ -26,6 +26,7 @@
 #include "data/formats.h"
 #include "widgets/chartwindow.h"
 #include "widgets/gridview.h"
+#include "widgets/pivotsheet.h"
 #include "widgets/tablecommands.h"
 #include "widgets/tableprint.h"
 #include "widgets/tablesheet.h"
@@ -332,6 +333,33 @@ private slots:
         QVERIFY(cellAt(book, 0, 3, 4)[QStringLiteral("b")].toBool());
     }
 
+    // Texts come back as written: XML's reserved characters, blanks at either end, line breaks,
+    // a control character (in Excel's _xHHHH_ form), Turkish letters; and a sheet name with
+    // characters Excel forbids.
+    void xlsxTextsRoundTrip()
+    {
+        const QStringList texts = {QStringLiteral("Ağır & <hafif> \"yük\""), QStringLiteral("  baştaki boşluk "),
+                                   QStringLiteral("iki\nsatır"), QStringLiteral("zil\x07sesi"), QStringLiteral("ĞÜŞİÖÇğüşıöç €𝄞")};
+        QList<QVariantList> rows;
+        for (const QString &t : texts)
+            rows << QVariantList{t};
+        VariantModel model(1, rows);
+        GridView view;
+        view.setColumns({{.name = "T", .caption = "Metin", .sourceColumn = 0}});
+        view.setModel(&model);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("metin.xlsx"));
+        GridSheet sheet(&view);
+        QVERIFY(tablexlsx::write(sheet, path, QStringLiteral("Seferler [2024/03]")));
+        const QJsonObject book = readXlsx(path);
+        QCOMPARE(book[QStringLiteral("sheets")][0][QStringLiteral("title")].toString(), QStringLiteral("Seferler _2024_03_"));
+        for (int i = 0; i < texts.size(); ++i) {
+            // openpyxl leaves Excel's escape as it stands in the file.
+            const QString expected = i == 3 ? QStringLiteral("zil_x0007_sesi") : texts[i];
+            QCOMPARE(cellAt(book, 0, i + 1, 0)[QStringLiteral("v")].toString(), expected);
+        }
+    }
+
     // Beyond the old format's 65,536 rows, in one sheet.
     void xlsxHoldsMoreThanTheOldRowLimit()
     {
@@ -402,6 +430,75 @@ private slots:
         QVERIFY(!tablexlsx::write(sheet, cancelled, QStringLiteral("Sayfa"), [](qint64, qint64) { return false; }));
         QVERIFY(!QFile::exists(cancelled));
         QVERIFY_THROWS_EXCEPTION(std::exception, tablexlsx::write(sheet, dir.filePath(QStringLiteral("yok/a.xlsx"))));
+    }
+
+    // A pivot on paper and in .xlsx: the kinds over their data fields, the foremen with their
+    // addresses and totals, every group open even when the screen has them closed.
+    void pivotSheetPrintsAndWrites()
+    {
+        NumberDefinition quantity(QStringLiteral("miktar"), 2);
+        VariantModel model(6, {{"Ali", "Kadıköy, Moda", "Kum", 2, 30.5, 150.25},
+                               {"Ali", "Üsküdar, Kuzguncuk", "Beton", 1, 8.0, 30.0},
+                               {"Şükrü", "Üsküdar, Kuzguncuk", "Beton", 1, 12.0, 80.0}});
+        model.setHeaders({"FORMEN", "ADRES", "CINSI", "SEFER", "TONAJ", "PRIM"});
+        PivotTable table;
+        table.setFields({
+            {.name = "F", .caption = "Formen (Şoför)", .field = "FORMEN", .area = PivotArea::Row},
+            {.name = "A", .caption = "Adres", .field = "ADRES", .area = PivotArea::Row},
+            {.name = "C", .caption = "Cinsi", .field = "CINSI", .area = PivotArea::Column},
+            {.name = "S", .caption = "Sefer", .field = "SEFER", .area = PivotArea::Data, .kind = ColumnKind::NumberPattern,
+             .pattern = "#,##0"},
+            {.name = "T", .caption = "Tonaj", .field = "TONAJ", .area = PivotArea::Data, .kind = ColumnKind::Number,
+             .numberDefinition = &quantity},
+            {.name = "P", .caption = "Prim Miktar", .field = "PRIM", .area = PivotArea::Data,
+             .kind = ColumnKind::NumberPattern, .pattern = "#,##0.00"},
+        });
+        table.setGrandTotalCaption(PivotAxis::Rows, QStringLiteral("Alt Toplam"));
+        table.setGrandTotalCaption(PivotAxis::Columns, QStringLiteral("Satır Toplam"));
+        table.setSourceModel(&model);
+        table.collapseAll();
+
+        PivotSheet sheet(table);
+        QCOMPARE(sheet.columnCount(), 2 + 3 * 3);
+        QCOMPARE(sheet.headerRowCount(), 2);
+        QCOMPARE(sheet.rowCount(), 6); // Ali's two addresses and total, Şükrü and total, Alt Toplam
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("faaliyet.pdf"));
+        const tableprint::Title title{QStringLiteral("Faaliyet Raporu"), kTitle.company,
+                                      QStringLiteral("01.03.2023 - 31.03.2023")};
+        const int pages = tableprint::savePdf(sheet, title, pdf);
+        const QString all = pdfPages(pdf).join(QLatin1Char('\n'));
+        for (const QString &text : {title.caption, title.range, QStringLiteral("Cinsi"), QStringLiteral("Formen (Şoför)"),
+                                    QStringLiteral("Satır Toplam"), QStringLiteral("Üsküdar, Kuzguncuk"),
+                                    QStringLiteral("Şükrü Toplam"), QStringLiteral("Alt Toplam"),
+                                    QStringLiteral("Sayfa %1 / %1").arg(pages)})
+            QVERIFY2(all.contains(text), qPrintable(text + QStringLiteral(" missing in:\n") + all));
+        // Ali's total line: Beton 1 / 8,00 / 30,00, Kum 2 / 30,50 / 150,25, all 3 / 38,50 / 180,25.
+        const QString aliTotal = all.section(QStringLiteral("Ali Toplam"), 1).section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(aliTotal.contains(QRegularExpression(
+                     QStringLiteral("1\\s+8,00\\s+30,00\\s+2\\s+30,50\\s+150,25\\s+3\\s+38,50\\s+180,25"))),
+                 qPrintable(aliTotal));
+
+        const QString xlsx = dir.filePath(QStringLiteral("faaliyet.xlsx"));
+        QVERIFY(tablexlsx::write(sheet, xlsx));
+        const QJsonObject book = readXlsx(xlsx);
+        QCOMPARE(book[QStringLiteral("sheets")][0][QStringLiteral("merged")].toArray(),
+                 QJsonArray({"A1:B1", "A3:A4", "A5:B5", "A7:B7", "A8:B8", "C1:E1", "F1:H1", "I1:K1"}));
+        QCOMPARE(book[QStringLiteral("sheets")][0][QStringLiteral("frozen")].toString(), QStringLiteral("C3"));
+        const QStringList top = {"Cinsi", "Beton", "Kum", "Satır Toplam"};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(cellAt(book, 0, 0, i == 0 ? 0 : 2 + 3 * (i - 1))[QStringLiteral("v")].toString(), top[i]);
+        QCOMPARE(cellAt(book, 0, 1, 4)[QStringLiteral("v")].toString(), QStringLiteral("Prim Miktar"));
+        QCOMPARE(cellAt(book, 0, 4, 0)[QStringLiteral("v")].toString(), QStringLiteral("Ali Toplam"));
+        const QJsonObject prim = cellAt(book, 0, 4, 10);
+        QCOMPARE(prim[QStringLiteral("t")].toString(), QStringLiteral("float"));
+        QCOMPARE(prim[QStringLiteral("v")].toDouble(), 180.25);
+        QCOMPARE(prim[QStringLiteral("f")].toString(), QStringLiteral("#,##0.00"));
+        // No sum where nothing falls: Şükrü carried no sand.
+        QCOMPARE(cellAt(book, 0, 5, 5)[QStringLiteral("t")].toString(), QStringLiteral("NoneType"));
+        const QJsonObject grand = cellAt(book, 0, 7, 8);
+        QCOMPARE(grand[QStringLiteral("v")].toDouble(), 4.0);
+        QVERIFY(grand[QStringLiteral("b")].toBool());
     }
 
     // The grid's context menu (right click or the menu key) holds what the window attached;

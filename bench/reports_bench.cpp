@@ -1,0 +1,306 @@
+// The four reports over a whole year of the demo company with a million trips over two years:
+// Listele through the real window against fetching the same procedure's rows raw; the year
+// procedures against the plain GROUP BY that gives the same numbers; the pivot laid out from
+// ten thousand result rows.
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "bench.h"
+#include "seed.h"
+#include "data/datamodules.h"
+#include "data/fb.h"
+#include "data/queryrecord.h"
+#include "reports/aylikrapor.h"
+#include "reports/aylikrapor2.h"
+#include "reports/faaliyet.h"
+#include "reports/icmal.h"
+#include "widgets/gridmodel.h"
+#include "widgets/gridview.h"
+#include "widgets/pivotgrid.h"
+#include "widgets/pivottable.h"
+
+namespace {
+
+struct Module
+{
+    TFrm_DataModule module;
+    explicit Module(const QString &file)
+    {
+        module.IBDatabase->open(file);
+        Frm_DataModule = &module;
+    }
+    ~Module()
+    {
+        module.IBDatabase->close();
+        if (Frm_DataModule == &module)
+            Frm_DataModule = nullptr;
+    }
+};
+
+struct PaintWatch : QObject
+{
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+void waitForPaint(QWidget *viewport)
+{
+    PaintWatch watch;
+    viewport->installEventFilter(&watch);
+    viewport->update();
+    while (!watch.painted)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    viewport->removeEventFilter(&watch);
+}
+
+void waitUntilComplete(GridView *view)
+{
+    GridModel *model = view->gridModel();
+    if (!model->isComplete()) {
+        QEventLoop loop;
+        QObject::connect(model, &GridModel::completionProgress, &loop, [&](int, bool complete) {
+            if (complete)
+                loop.quit();
+        });
+        loop.exec();
+    }
+}
+
+// The last calendar year, which the two years of demo trips cover whole.
+int benchYear()
+{
+    return QDate::currentDate().year() - 1;
+}
+
+// A statement fetched to its end straight through the client; its row count.
+qint64 fetchRaw(const QString &sql, const std::function<QVariant(const QString &)> &param)
+{
+    fb::Connection *c = Frm_DataModule->IBDatabase;
+    fb::Transaction t(c);
+    fb::Statement s(c, sql, fb::Statement::Parameters::Named, &t);
+    s.setParameters(param);
+    s.openCursor(&t);
+    qint64 rows = 0;
+    while (s.fetch())
+        ++rows;
+    t.commit();
+    return rows;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// One report window as the program shows it (not modal, so that the figure drives it from
+// here): how it lists, how to wait until the listed rows are painted, and the raw fetch of
+// the same statement.
+struct ReportCase
+{
+    const char *name;
+    std::function<QWidget *()> make;
+    std::function<void(QWidget *)> setInputs;
+    const char *listButton;
+    std::function<void(QWidget *)> waitUntilShown;
+    std::function<qint64(QWidget *)> listedRows;
+    QString sql;
+    std::function<QVariant(const QString &)> param;
+};
+
+double listSeconds(const ReportCase &c, QWidget *w)
+{
+    QElapsedTimer t;
+    t.start();
+    w->findChild<QAbstractButton *>(QLatin1String(c.listButton))->click();
+    c.waitUntilShown(w);
+    return t.nsecsElapsed() / 1e9;
+}
+
+void listing()
+{
+    Module m(bench::databaseWithTrips(1000000));
+    const int year = benchYear();
+    const QDate first(year, 1, 1), last(year, 12, 31);
+    auto dates = [=](const QString &name) -> QVariant {
+        return name.compare(QLatin1String("P1"), Qt::CaseInsensitive) == 0 ? first : last;
+    };
+    auto theYear = [=](const QString &) -> QVariant { return year; };
+    auto setDates = [=](QWidget *w) {
+        auto *r = static_cast<DateRangeReport *>(w);
+        r->Tbl_Sorgu->setValue(QStringLiteral("FTARIH"), first);
+        r->Tbl_Sorgu->setValue(QStringLiteral("ETARIH"), last);
+    };
+    auto setYear = [=](QWidget *w) {
+        auto *r = static_cast<YearReport *>(w);
+        r->Tbl_Sorgu->edit();
+        r->Tbl_Sorgu->setValue(QStringLiteral("YIL"), year);
+        r->Tbl_Sorgu->post();
+    };
+    auto gridShown = [](GridView *view) {
+        waitUntilComplete(view);
+        waitForPaint(view->bandView(Band::Middle)->viewport());
+    };
+    const ReportCase cases[] = {
+        {"faaliyet", [] { return new TFrm_Faaliyet; }, setDates, "cxButton5",
+         [](QWidget *w) { waitForPaint(static_cast<TFrm_Faaliyet *>(w)->cxDBPivotGrid1->viewport()); },
+         [](QWidget *w) { return qint64(static_cast<TFrm_Faaliyet *>(w)->cxDBPivotGrid1->table()->sourceRowCount()); },
+         QStringLiteral("select * \nfrom SP_faaliyet(:p1,:p2)"), dates},
+        {"icmal", [] { return new TFrm_Icmal; }, setDates, "cxButton5",
+         [=](QWidget *w) { gridShown(static_cast<TFrm_Icmal *>(w)->cxGridDBBandedTableView1); },
+         [](QWidget *w) { return qint64(static_cast<TFrm_Icmal *>(w)->Tbl_Rapor->rowCount()); },
+         QStringLiteral("select * \nfrom SP_ICMAL(:p1,:p2)"), dates},
+        {"aylik", [] { return new TFrm_AylikRapor; }, setYear, "cxButton1",
+         [=](QWidget *w) { gridShown(static_cast<YearReport *>(w)->view()); },
+         [](QWidget *) { return qint64(Frm_DataModule->Tbl_Rapor->rowCount()); },
+         QStringLiteral("select * from SP_AYLIK(:p1) "), theYear},
+        {"aylik2", [] { return new TFrm_AylikRapor2; }, setYear, "cxButton1",
+         [=](QWidget *w) { gridShown(static_cast<YearReport *>(w)->view()); },
+         [](QWidget *) { return qint64(Frm_DataModule->Tbl_Rapor->rowCount()); },
+         QStringLiteral("select * from SP_AYLIK2(:p1) "), theYear},
+    };
+    for (const ReportCase &c : cases) {
+        QWidget *w = c.make();
+        w->show();
+        QApplication::processEvents();
+        c.setInputs(w);
+        listSeconds(c, w); // warms the server's cache for both
+        std::vector<double> window, raw;
+        qint64 rawRows = 0;
+        for (int i = 0; i < 5; ++i) {
+            window.push_back(listSeconds(c, w));
+            QElapsedTimer t;
+            t.start();
+            rawRows = fetchRaw(c.sql, c.param);
+            raw.push_back(t.nsecsElapsed() / 1e9);
+        }
+        const qint64 rows = c.listedRows(w);
+        if (rows != rawRows)
+            throw std::runtime_error(std::string(c.name) + ": the window and the raw fetch listed different rows");
+        const std::string prefix = std::string("reports.") + c.name;
+        bench::report(prefix + ".list_year window / raw fetch, 1M trips", median(window) / median(raw), 1.2);
+        bench::info(prefix + ".list_year rows", double(rows));
+        bench::info(prefix + ".list_year window (s)", median(window));
+        delete w;
+    }
+}
+
+// The year procedures against the plain GROUP BY over the same trips; both must give the same
+// numbers, crew chief by crew chief, before their times mean anything.
+void yearProcedures()
+{
+    Module m(bench::databaseWithTrips(1000000));
+    const int year = benchYear();
+    const QDate first(year, 1, 1), last(year, 12, 31);
+    auto months = [](const QString &value) {
+        QString s;
+        for (int month = 1; month <= 12; ++month)
+            s += QStringLiteral("coalesce(sum(iif(extract(month from tarih) = %1, %2, 0)), 0), ")
+                     .arg(month)
+                     .arg(value);
+        return s;
+    };
+    struct Pair
+    {
+        const char *name;
+        QString procedure, groupBy;
+    } pairs[] = {
+        {"sp_aylik", QStringLiteral("select * from SP_AYLIK(:p1)"),
+         QStringLiteral("select coalesce(ekip_basi, ''), ") + months(QStringLiteral("prim"))
+             + QStringLiteral("coalesce(sum(prim), 0) from sefer where tarih between :d1 and :d2 "
+                              "group by 1 order by 1")},
+        {"sp_aylik2", QStringLiteral("select * from SP_AYLIK2(:p1)"),
+         QStringLiteral("select coalesce(ekip_basi, ''), ") + months(QStringLiteral("1"))
+             + QStringLiteral("count(*) from sefer where tarih between :d1 and :d2 group by 1 order by 1")},
+    };
+    for (const Pair &p : pairs) {
+        fb::Connection *c = Frm_DataModule->IBDatabase;
+        // Rows as text, the procedure's total row apart.
+        auto rows = [&](const QString &sql, std::vector<QStringList> *out) {
+            fb::Transaction t(c);
+            fb::Statement s(c, sql, fb::Statement::Parameters::Named, &t);
+            s.setParameters([&](const QString &name) -> QVariant {
+                if (name == QLatin1String("P1"))
+                    return year;
+                return name == QLatin1String("D1") ? first : last;
+            });
+            s.openCursor(&t);
+            while (s.fetch()) {
+                if (!out)
+                    continue;
+                QStringList row;
+                for (int f = 0; f < 14; ++f)
+                    row << s.value(f).toString();
+                if (!row.first().startsWith(QLatin1String("---")))
+                    out->push_back(row);
+            }
+            t.commit();
+        };
+        std::vector<QStringList> a, b;
+        rows(p.procedure, &a);
+        rows(p.groupBy, &b);
+        if (a != b || a.empty())
+            throw std::runtime_error(std::string(p.name) + ": the procedure and the GROUP BY disagree");
+        const std::vector<double> t = bench::medianSecondsInTurns(
+            7, {[&] { rows(p.procedure, nullptr); }, [&] { rows(p.groupBy, nullptr); }});
+        bench::report(std::string("reports.") + p.name + " year / plain GROUP BY, 1M trips", t[0] / t[1], 1.2);
+        bench::info(std::string("reports.") + p.name + " year (s)", t[0]);
+    }
+}
+
+// The activity pivot of ten thousand result rows, from the model's reset to the layout.
+void pivotLayout()
+{
+    const int rows = 10000;
+    QStandardItemModel model(rows, 6);
+    model.setHorizontalHeaderLabels({"FORMEN", "ADRES", "CINSI", "SEFER", "TONAJ", "PRIM"});
+    for (int r = 0; r < rows; ++r) {
+        model.setData(model.index(r, 0), QStringLiteral("Formen %1").arg(r % 36));
+        model.setData(model.index(r, 1), QStringLiteral("Semt %1, Mahalle %2, Cadde %3").arg(r % 30).arg(r % 97).arg(r % 300));
+        model.setData(model.index(r, 2), QStringLiteral("Cinsi %1").arg(r % 25));
+        model.setData(model.index(r, 3), 1 + r % 40);
+        model.setData(model.index(r, 4), 14.5 + r % 300);
+        model.setData(model.index(r, 5), 120.5 + r % 900);
+    }
+    PivotTable table;
+    table.setFields({
+        {.name = "FORMEN", .caption = "Formen (Şoför)", .field = "FORMEN", .area = PivotArea::Row},
+        {.name = "ADRES", .caption = "Adres", .field = "ADRES", .area = PivotArea::Row},
+        {.name = "CINSI", .caption = "Cinsi", .field = "CINSI", .area = PivotArea::Column},
+        {.name = "SEFER", .caption = "Sefer", .field = "SEFER", .area = PivotArea::Data},
+        {.name = "TONAJ", .caption = "Tonaj", .field = "TONAJ", .area = PivotArea::Data},
+        {.name = "PRIM", .caption = "Prim Miktar", .field = "PRIM", .area = PivotArea::Data},
+    });
+    table.setSourceModel(&model);
+    const double seconds = bench::medianSeconds(5, [&] {
+        table.rebuild();
+        table.expandAll();
+    });
+    if (table.layout().lineCount(PivotAxis::Rows) < 1000)
+        throw std::runtime_error("pivot: fewer lines than the rows make");
+    bench::report("pivot.layout 10,000 result rows (s)", seconds, 0.2);
+}
+
+bench::Register r1("reports.list_year", listing);
+bench::Register r2("reports.year_procedures", yearProcedures);
+bench::Register r3("pivot.layout", pivotLayout);
+
+} // namespace
