@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "data/fb.h"
+#include "data/settings.h"
 #include "setup/commands.h"
 #include "setup/setup.h"
 
@@ -19,10 +21,11 @@ namespace {
 
 const char *const helpText = R"(Usage:
   kalvora-setup init --db-folder DIR --company CODE --user NAME [--program-dir DIR] [--system]
+                     [--db-account NAME] [--show-password]
   kalvora-setup use --program-dir DIR [--system]
   kalvora-setup upgrade --db-folder DIR
   kalvora-setup demo --db-folder DIR --company CODE [--trips N]
-  kalvora-setup db-password
+  kalvora-setup db-password [--program-dir DIR] [--show-password | --store]
   kalvora-setup backup (--company CODE | --company-database) --to FILE [--db-folder DIR]
   kalvora-setup backup --all --to FOLDER [--db-folder DIR]
   kalvora-setup restore --from FILE (--company CODE | --company-database) [--db-folder DIR]
@@ -38,6 +41,13 @@ Commands:
                when that is not a terminal. An existing installation (FIRMA.FDB in the
                database folder, or Db_Ayar.ini in the program folder) is never touched; when
                a step fails, everything this run made is removed again.
+               On a server (--db-folder host:/path) init first makes a Firebird account of
+               the installation's own (KALVORA, or the one --db-account names) with a
+               generated password, connected as the administrator it is given (see
+               --db-user); that account makes and owns every database, its name goes into
+               Db_Ayar.ini and its password into the secret store only, and the program
+               connects as it: it needs no administrator after set-up. --show-password
+               prints the password once, for the secret stores of other computers.
                An installed program (in a folder such as /usr/bin that holds no Ayarlar)
                finds the program folder named by --program-dir through an installation
                pointer, which init then writes: for this user (~/.config/kalvora/
@@ -54,8 +64,14 @@ Commands:
                load, plates, plants, foremen) and N generated trips over the last two years
                to the data database of company CODE: a few hundred sites with their crews,
                more work in summer than in winter, little at weekends.
-  db-password  Stores the password of the database account in the platform's secret store
-               (Secret Service: gnome-keyring or KWallet), where Kalvora and this tool find it.
+  db-password  On a server installation with an account of its own: gives the account a new
+               generated password (the account changes it itself, with the password the
+               secret store holds) and keeps it in the store; --show-password prints it.
+               Other computers then need it in their stores: "db-password --store" there.
+               Otherwise, and with --store: reads a password (as init reads the user's) and
+               stores it in the platform's secret store (Secret Service: gnome-keyring or
+               KWallet), where Kalvora and this tool find it; on a server it must let the
+               installation's account in first.
   backup       Writes a backup (the engine's own, as gbak makes it) of company CODE's data
                database, or of the company database FIRMA.FDB, into FILE on this computer,
                also for a database on a server. It is one consistent snapshot; on a server
@@ -92,12 +108,17 @@ Options:
   --company-database Back up or restore FIRMA.FDB.
   --trips N          Number of demo trips (default 2000).
   --seed N           Seed of the demo data; the same seed gives the same trips (default 1).
-  --db-user NAME     Database account (SYSDBA when the secret store holds a password). Its
-                     password comes from the secret store when it holds one; otherwise
-                     none is given and the Firebird client's ISC_USER / ISC_PASSWORD apply,
-                     as they do for the program. Embedded then acts as the user running this
-                     tool, who owns the databases it makes, as the program run by that
-                     user expects.
+  --db-user NAME     Database account (when the secret store holds a password: the one
+                     Db_Ayar.ini names, else SYSDBA). Its password comes from the secret
+                     store when it holds one; otherwise none is given and the Firebird
+                     client's ISC_USER / ISC_PASSWORD apply, as they do for the program.
+                     Embedded then acts as the user running this tool, who owns the
+                     databases it makes, as the program run by that user expects. For init
+                     on a server these are the administrator's credentials.
+  --db-account NAME  The account of the installation's own that init makes on a server
+                     (default KALVORA). It must not exist yet.
+  --show-password    Prints the account's new password (init, db-password).
+  --store            db-password: store a typed password instead of changing it.
   -h, --help         Shows this text.
 
 Environment:
@@ -165,6 +186,9 @@ QString required(const QCommandLineParser &p, const QString &option)
 int run(const QCommandLineParser &p, const QString &command)
 {
     const auto credentials = [&] { return setup::defaultCredentials(p.value("db-user")); };
+    // The installation whose account and settings are meant.
+    if (p.isSet("program-dir"))
+        settings::setProgramDir(QDir(p.value("program-dir")).absolutePath());
     if (command == QLatin1String("init")) {
         setup::InitOptions o;
         o.dbFolder = required(p, "db-folder");
@@ -172,7 +196,18 @@ int run(const QCommandLineParser &p, const QString &command)
         o.userName = required(p, "user");
         o.programDir = p.isSet("program-dir") ? p.value("program-dir")
                                               : QCoreApplication::applicationDirPath();
+        if (setup::isServerPath(o.dbFolder))
+            o.account = p.isSet("db-account") ? p.value("db-account") : setup::defaultAccount;
+        else if (p.isSet("db-account"))
+            fail(QStringLiteral("--db-account"),
+                 QStringLiteral("only for a database folder on a server (host:/path)"));
+        // Checked before the password is asked for.
+        if (!o.account.isEmpty())
+            o.account = setup::accountName(o.account);
         o.password = readPassword(QStringLiteral("Password of %1").arg(o.userName));
+        // The administrator's credentials, not those of another installation this tool's
+        // folder may belong to.
+        settings::setProgramDir(QDir(o.programDir).absolutePath());
         o.credentials = credentials();
         const bool pointer = setup::needsPointer(o.programDir);
         if (pointer)
@@ -182,6 +217,13 @@ int run(const QCommandLineParser &p, const QString &command)
                   << inst.templateDatabase.toStdString() << ", "
                   << inst.dataDatabase.toStdString() << " and "
                   << inst.settingsFile.toStdString() << std::endl;
+        if (!inst.account.isEmpty()) {
+            std::cout << "The program connects as the database account " << inst.account.toStdString()
+                      << ", whose password is kept in the secret store";
+            if (p.isSet("show-password"))
+                std::cout << ": " << inst.accountPassword.toStdString();
+            std::cout << std::endl;
+        }
         if (pointer)
             setup::pointAt(p.isSet("system"), inst.programDir);
         return 0;
@@ -225,7 +267,27 @@ int run(const QCommandLineParser &p, const QString &command)
         return 0;
     }
     if (command == QLatin1String("db-password")) {
-        setup::storeDatabasePassword(readPassword(QStringLiteral("Database password")));
+        const QString folder = settings::databaseFolder();
+        const QString user = settings::databaseUser();
+        const bool ownAccount = setup::isServerPath(folder) && user != QLatin1String("SYSDBA");
+        if (ownAccount && !p.isSet("store")) {
+            const QString password = setup::changeDatabasePassword(folder, user);
+            std::cout << "Gave the database account " << user.toStdString()
+                      << " a new password, kept in the secret store";
+            if (p.isSet("show-password"))
+                std::cout << ": " << password.toStdString();
+            std::cout << std::endl
+                      << "Other computers need it in their stores too (kalvora-setup db-password --store)."
+                      << std::endl;
+            return 0;
+        }
+        if (p.isSet("show-password"))
+            fail(QStringLiteral("--show-password"),
+                 QStringLiteral("only when db-password makes a new password"));
+        const QString password = readPassword(QStringLiteral("Database password"));
+        if (ownAccount)
+            setup::checkDatabasePassword(folder, user, password);
+        setup::storeDatabasePassword(password);
         std::cout << "Stored the database password in the secret store" << std::endl;
         return 0;
     }
@@ -248,6 +310,9 @@ int main(int argc, char *argv[])
                   {"trips", "number of trips", "N"},
                   {"seed", "seed", "N"},
                   {"db-user", "database account", "NAME"},
+                  {"db-account", "account of the installation's own", "NAME"},
+                  {"show-password", "print the new password"},
+                  {"store", "store a typed password"},
                   {"system", "pointer for every user"},
                   {"to", "backup file or folder", "FILE"},
                   {"from", "backup file", "FILE"},

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringEncoder>
@@ -18,6 +20,7 @@
 #include "data/datadatabase.h"
 #include "data/passwords.h"
 #include "data/secrets.h"
+#include "data/settings.h"
 #include "setup/trips.h"
 
 namespace setup {
@@ -126,6 +129,7 @@ public:
     }
     void database(const QString &file) { m_steps.push_back({Kind::Database, file}); }
     void file(const QString &path) { m_steps.push_back({Kind::File, path}); }
+    void action(std::function<void()> undo) { m_steps.push_back({Kind::Action, {}, std::move(undo)}); }
     // Creates the folder and its missing parents, remembering each one made.
     void mkpath(const QString &folder)
     {
@@ -145,11 +149,12 @@ public:
     void release() { m_armed = false; }
 
 private:
-    enum class Kind { Database, File, Folder };
+    enum class Kind { Database, File, Folder, Action };
     struct Step
     {
         Kind kind;
         QString path;
+        std::function<void()> undo = {};
     };
     void run()
     {
@@ -166,6 +171,13 @@ private:
                 break;
             case Kind::Folder:
                 QDir().rmdir(it->path);
+                break;
+            case Kind::Action:
+                try {
+                    it->undo();
+                } catch (const std::exception &) {
+                    // Tidying up only; the step's own failure is what gets reported.
+                }
                 break;
             }
         }
@@ -288,10 +300,93 @@ fb::Credentials defaultCredentials(const QString &user)
     if (!user.isEmpty())
         c.user = user;
     if (std::optional<QString> stored = secrets::read(secrets::Entry::DatabasePassword)) {
-        c.user = user.isEmpty() ? QStringLiteral("SYSDBA") : user;
+        // The stored password is that of the installation's account, as the program uses it.
+        c.user = user.isEmpty() ? settings::databaseUser() : user;
         c.password = *stored;
     }
     return c;
+}
+
+QString accountName(const QString &name)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,30}$"));
+    if (!identifier.match(name).hasMatch())
+        throw Error(QStringLiteral("database account"),
+                    QStringLiteral("\"%1\" is not a plain name (a letter, then letters, digits, "
+                                   "\"_\" or \"$\", at most 31)")
+                        .arg(name));
+    const QString upper = name.toUpper();
+    if (upper == QLatin1String("SYSDBA"))
+        throw Error(QStringLiteral("database account"),
+                    QStringLiteral("SYSDBA is the server's administrator, not an account of the installation's own"));
+    return upper;
+}
+
+namespace {
+
+QString sqlLiteral(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// Accounts are managed in SQL, which needs an attached database: before the installation has
+// one, a scratch database in its folder serves, dropped again at once.
+void inScratchDatabase(const QString &dbFolder, const fb::Credentials &admin,
+                       const std::function<void(fb::Connection &)> &work)
+{
+    const QString file = join(normalizedFolder(dbFolder),
+                              QStringLiteral("kalvora-account-%1.tmp")
+                                  .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')));
+    fb::Connection c;
+    c.setCredentials(admin);
+    c.create(file);
+    try {
+        work(c);
+    } catch (...) {
+        try {
+            c.drop();
+        } catch (const fb::Error &) {
+        }
+        throw;
+    }
+    c.drop();
+}
+
+} // namespace
+
+void createAccount(const QString &dbFolder, const fb::Credentials &admin, const QString &name,
+                   const QString &password)
+{
+    const QString account = accountName(name);
+    attempt(QStringLiteral("database account %1").arg(account), [&] {
+        inScratchDatabase(dbFolder, admin, [&](fb::Connection &c) {
+            c.executeImmediate(QStringLiteral("create user %1 password %2").arg(account, sqlLiteral(password)));
+            // The company window makes every new company's data database as this account.
+            c.executeImmediate(QStringLiteral("grant create database to user %1").arg(account));
+        });
+    });
+}
+
+void dropAccount(const QString &dbFolder, const fb::Credentials &admin, const QString &name)
+{
+    const QString account = accountName(name);
+    attempt(QStringLiteral("database account %1").arg(account), [&] {
+        inScratchDatabase(dbFolder, admin, [&](fb::Connection &c) {
+            c.executeImmediate(QStringLiteral("revoke create database from user %1").arg(account));
+            c.executeImmediate(QStringLiteral("drop user %1").arg(account));
+        });
+    });
+}
+
+QString generatePassword()
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString password;
+    for (int i = 0; i < 24; ++i)
+        password += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))]);
+    return password;
 }
 
 QString dataDatabaseName(const QDateTime &when, const std::function<bool(const QString &)> &taken)
@@ -334,6 +429,11 @@ Installation init(const InitOptions &o)
     const QString templateFolder = join(inst.dbFolder, templateFolderName);
     inst.templateDatabase = join(templateFolder, templateFileName);
     const bool server = isServerPath(inst.dbFolder);
+    if (!o.account.isEmpty() && !server)
+        throw Error(QStringLiteral("database account"),
+                    QStringLiteral("only a database folder on a server has accounts; the embedded "
+                                   "engine acts as the user running the program"));
+    const QString account = o.account.isEmpty() ? QString() : accountName(o.account);
 
     if (QFileInfo::exists(inst.settingsFile))
         throw Error(inst.settingsFile,
@@ -348,15 +448,35 @@ Installation init(const InitOptions &o)
         undo.mkpath(templateFolder);
     }
 
-    createDatabase(inst.companyDatabase, QStringLiteral("company.sql"), o.credentials,
+    // The databases are made by the account that is to use them: it owns them, and the
+    // program needs no administrator afterwards.
+    fb::Credentials owner = o.credentials;
+    if (!account.isEmpty()) {
+        if (!secrets::available())
+            throw Error(QStringLiteral("secret store"),
+                        QStringLiteral("no usable secret store (Secret Service, e.g. gnome-keyring "
+                                       "or KWallet, unlocked in this session) to keep the password "
+                                       "of the database account %1 in")
+                            .arg(account));
+        inst.account = account;
+        inst.accountPassword = generatePassword();
+        createAccount(inst.dbFolder, o.credentials, account, inst.accountPassword);
+        undo.action([folder = inst.dbFolder, admin = o.credentials, account] {
+            dropAccount(folder, admin, account);
+        });
+        owner.user = account;
+        owner.password = inst.accountPassword;
+    }
+
+    createDatabase(inst.companyDatabase, QStringLiteral("company.sql"), owner,
                    [&] { undo.database(inst.companyDatabase); });
-    createDatabase(inst.templateDatabase, QStringLiteral("data.sql"), o.credentials,
+    createDatabase(inst.templateDatabase, QStringLiteral("data.sql"), owner,
                    [&] { undo.database(inst.templateDatabase); });
 
     // Made the way the program makes every company's: a copy of the template, never over an
     // existing file.
     inst.dataName = attempt(inst.templateDatabase, [&] {
-        return database::createDataDatabase(inst.dbFolder, o.now, {}, o.credentials);
+        return database::createDataDatabase(inst.dbFolder, o.now, {}, owner);
     });
     inst.dataDatabase = join(inst.dbFolder, inst.dataName + QStringLiteral(".FDB"));
     undo.database(inst.dataDatabase);
@@ -364,7 +484,7 @@ Installation init(const InitOptions &o)
     const QString hash = attempt(QStringLiteral("password"), [&] { return passwords::hash(o.password); });
     attempt(inst.companyDatabase, [&] {
         fb::Connection c;
-        c.setCredentials(o.credentials);
+        c.setCredentials(owner);
         c.open(inst.companyDatabase);
         fb::Transaction t(&c);
         inst.companyId = nextId(&c, &t, QStringLiteral("gen_firma_tanim_id"));
@@ -388,9 +508,21 @@ Installation init(const InitOptions &o)
         c.close();
     });
 
+    if (!account.isEmpty()) {
+        const std::optional<QString> previous = secrets::read(secrets::Entry::DatabasePassword);
+        storeDatabasePassword(inst.accountPassword);
+        undo.action([previous] {
+            if (previous)
+                secrets::write(secrets::Entry::DatabasePassword, *previous);
+            else
+                secrets::remove(secrets::Entry::DatabasePassword);
+        });
+    }
+
     undo.mkpath(QFileInfo(inst.settingsFile).path());
     undo.file(inst.settingsFile);
-    writeDatabaseSettings(inst.settingsFile, inst.dbFolder, o.credentials.user.value_or(QString()));
+    writeDatabaseSettings(inst.settingsFile, inst.dbFolder,
+                          account.isEmpty() ? o.credentials.user.value_or(QString()) : account);
     undo.release();
     return inst;
 }
@@ -539,6 +671,54 @@ void storeDatabasePassword(const QString &password)
         throw Error(QStringLiteral("secret store"),
                     QStringLiteral("no usable secret store (Secret Service, e.g. gnome-keyring "
                                    "or KWallet, unlocked in this session)"));
+}
+
+void checkDatabasePassword(const QString &dbFolder, const QString &account, const QString &password)
+{
+    const QString companyFile = join(normalizedFolder(dbFolder), companyFileName);
+    attempt(QStringLiteral("database account %1").arg(account), [&] {
+        fb::Connection c;
+        c.setCredentials({account, password});
+        c.open(companyFile);
+        c.close();
+    });
+}
+
+QString changeDatabasePassword(const QString &dbFolder, const QString &accountIn)
+{
+    const QString folder = normalizedFolder(dbFolder);
+    if (!isServerPath(folder))
+        throw Error(folder, QStringLiteral("not on a server: the embedded engine has no accounts"));
+    const QString account = accountName(accountIn);
+    const std::optional<QString> current = secrets::read(secrets::Entry::DatabasePassword);
+    if (!current)
+        throw Error(QStringLiteral("secret store"),
+                    QStringLiteral("holds no password of the database account %1 (store it first "
+                                   "with db-password --store)")
+                        .arg(account));
+    const QString companyFile = join(folder, companyFileName);
+    // The account sets its own password: no administrator is needed for it.
+    auto setPassword = [&](const QString &from, const QString &to) {
+        fb::Connection c;
+        c.setCredentials({account, from});
+        c.open(companyFile);
+        c.executeImmediate(QStringLiteral("alter current user set password %1").arg(sqlLiteral(to)));
+        c.close();
+    };
+    const QString fresh = generatePassword();
+    attempt(QStringLiteral("database account %1").arg(account), [&] { setPassword(*current, fresh); });
+    if (!secrets::write(secrets::Entry::DatabasePassword, fresh)) {
+        QString outcome = QStringLiteral("the password was left as it was");
+        try {
+            setPassword(fresh, *current);
+        } catch (const fb::Error &) {
+            outcome = QStringLiteral("and the old password could not be set back either; run db-password "
+                                     "again once the store works");
+        }
+        throw Error(QStringLiteral("secret store"),
+                    QStringLiteral("refused the new password of %1; %2").arg(account, outcome));
+    }
+    return fresh;
 }
 
 } // namespace setup

@@ -57,6 +57,20 @@ void createDataDatabase(const QString &file, const fb::Credentials &credentials)
 // makes, and the program, run by the same user, may use them.
 fb::Credentials defaultCredentials(const QString &user = QString());
 
+// The Firebird account a server installation makes for itself unless another is named.
+inline const QString defaultAccount = QStringLiteral("KALVORA");
+// An account name as Firebird keeps it, in upper case; throws Error unless it is a plain
+// identifier (letters, digits, "_" and "$", at most 31) other than SYSDBA. The name reaches
+// the server as SQL text only after this check.
+QString accountName(const QString &name);
+// A new password for an account: 24 letters and digits from the system's random source.
+QString generatePassword();
+// Makes the account on the server of `dbFolder` (which must exist there), with the right to
+// create databases; removes it again. Both need the administrator's credentials.
+void createAccount(const QString &dbFolder, const fb::Credentials &admin, const QString &name,
+                   const QString &password);
+void dropAccount(const QString &dbFolder, const fb::Credentials &admin, const QString &name);
+
 struct InitOptions
 {
     QString dbFolder;   // local path, or host:/path for a server
@@ -64,7 +78,12 @@ struct InitOptions
     QString companyCode;
     QString userName;
     QString password;
+    // The administrator's credentials (or none, so that ISC_USER / ISC_PASSWORD apply).
     fb::Credentials credentials;
+    // Server installations only: the name of a Firebird account of the installation's own,
+    // made with a generated password that goes into the secret store only. It owns every
+    // database made, and the program connects as it; "" makes none and uses `credentials`.
+    QString account;
     // When the company's data database is named; tests pin it.
     QDateTime now = QDateTime::currentDateTime();
 };
@@ -80,6 +99,8 @@ struct Installation
     QString dataDatabase;     // <folder>/<DATA_YOL>.FDB
     int companyId = 0;
     int userId = 0;
+    QString account;         // the account of its own, when one was made
+    QString accountPassword; // its password, held in memory for a caller asked to show it
 };
 
 // Makes a new installation; refuses an existing one and removes whatever it made when a
@@ -115,5 +136,14 @@ void demo(const QString &dbFolder, const QString &companyCode, const DemoOptions
 
 // Stores the password of the database account in the platform's secret store.
 void storeDatabasePassword(const QString &password);
+
+// Gives the installation's own account (on a server) a new generated password: set by the
+// account itself with ALTER USER, through FIRMA.FDB in `dbFolder`, then kept in the secret
+// store, which must hold the current one. Should the store refuse the new one, the old
+// password is set back, so that the program is never left without a working one. Returns
+// the new password.
+QString changeDatabasePassword(const QString &dbFolder, const QString &account);
+// Throws Error unless `account` gets into FIRMA.FDB of the server folder with `password`.
+void checkDatabasePassword(const QString &dbFolder, const QString &account, const QString &password);
 
 } // namespace setup

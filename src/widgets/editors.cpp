@@ -179,7 +179,10 @@ bool ValueLineEdit::commit()
             m_committing = false;
         }
         refreshText();
-        return false;
+        // Text an editor never takes (a lookup's unlisted text) is dropped without a word: the
+        // editor shows its value again and nothing typed is left pending, so a "Kaydet" that
+        // waited for it goes on instead of doing nothing visible.
+        return message.isEmpty();
     }
     takeUserValue(v);
     return true;

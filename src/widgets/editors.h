@@ -63,7 +63,8 @@ public:
     bool deleteEmpties() const { return m_deleteEmpties; }
     bool reportsErrors() const { return m_reportsErrors; }
     // Takes the typed text as the user's value; false (and the old value shown again) when it
-    // does not convert.
+    // does not convert and the editor says so. Text an editor drops silently (a lookup's
+    // unlisted text) leaves nothing pending: the old value shows again and the answer is true.
     bool commit();
     // The Delete key: empties the value as the user's change.
     void clearValue();

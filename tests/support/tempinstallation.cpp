@@ -24,9 +24,6 @@ fb::Credentials serverCredentials()
     return c;
 }
 
-namespace {
-
-// The server runs as its own user: it must reach and write the folders it creates files in.
 bool openToServer(const QString &folder)
 {
     if (chmod(QFile::encodeName(folder).constData(), 0777) != 0)
@@ -41,8 +38,6 @@ bool openToServer(const QString &folder)
     }
     return true;
 }
-
-} // namespace
 
 TempInstallation::TempInstallation(Mode mode)
     : m_dir(mode == Mode::Server ? QStringLiteral("/tmp/kalvora-test-XXXXXX")

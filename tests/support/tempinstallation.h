@@ -17,6 +17,8 @@ namespace testsupport {
 bool serverAvailable();
 // SYSDBA with KALVORA_TEST_FB_PASSWORD for the server; nothing for embedded.
 fb::Credentials serverCredentials();
+// The server runs as its own user: it must reach and write the folders it creates files in.
+bool openToServer(const QString &folder);
 
 class TempInstallation
 {
