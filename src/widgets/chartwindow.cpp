@@ -231,7 +231,8 @@ QChartView *ChartWindow::makeView(int index)
     chart->addAxis(values, panel.horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(categories);
     series->attachAxis(values);
-    chart->legend()->setVisible(panel.series.size() > 1);
+    // Beyond a handful of series the legend has no room for names (the tick list has them).
+    chart->legend()->setVisible(panel.series.size() > 1 && panel.series.size() <= 8);
     chart->legend()->setAlignment(Qt::AlignBottom);
 
     auto *view = new QChartView(chart, m_charts);
