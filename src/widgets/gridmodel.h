@@ -72,6 +72,7 @@ public:
 
     void setSort(const QList<SortKey> &keys);
     QList<SortKey> sort() const { return m_sort; }
+    using QAbstractTableModel::sort; // the view's sort(column, order), not hidden by the above
 
     void setFilter(int column, const std::optional<FilterCondition> &condition);
     std::optional<FilterCondition> filter(int column) const;

@@ -35,15 +35,20 @@ template <class F> void runGuarded(QWidget *window, F &&handler)
     }
 }
 
+// Calls the handler with the arguments when it takes them, else without. A template of its
+// own so that the branch not taken is never compiled (clang checks it in a nested lambda).
+template <class F, class... A> void callWithArgsIfTaken(const F &handler, A &&...args)
+{
+    if constexpr (std::is_invocable_v<const F &, A...>)
+        handler(std::forward<A>(args)...);
+    else
+        handler();
+}
+
 // A functor for connect(): the handler gets the signal's arguments when it takes them.
 template <class F> auto guarded(QWidget *window, F handler)
 {
     return [window = QPointer<QWidget>(window), handler = std::move(handler)](auto &&...args) {
-        runGuarded(window.data(), [&] {
-            if constexpr (std::is_invocable_v<const F &, decltype(args)...>)
-                handler(std::forward<decltype(args)>(args)...);
-            else
-                handler();
-        });
+        runGuarded(window.data(), [&] { callWithArgsIfTaken(handler, std::forward<decltype(args)>(args)...); });
     };
 }

@@ -28,12 +28,21 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// What a value becomes in the file: line breaks turn into blanks, and the blanks around it go.
+// What a value becomes in the file: line breaks turn into blanks, and the blanks and tabs
+// around it go. Only those: the INI reader keeps a form feed or vertical tab that
+// QString::trimmed() would strip.
 QString expectedBack(const QString &written)
 {
     QString s = written;
     s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return s.trimmed();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && blank(s.at(begin)))
+        ++begin;
+    while (end > begin && blank(s.at(end - 1)))
+        --end;
+    return s.mid(begin, end - begin);
 }
 
 bool storable(const QString &s)
