@@ -151,11 +151,22 @@ ChartWindow *YearReport::showChart()
     QList<GridColumn *> months;
     for (int month = 1; month <= 12; ++month)
         months << v->column(name + QStringLiteral("AY%1").arg(month));
-    ChartPanel panel = chartdata::rowsAsSeries(v, label, months, [&](int viewRow) {
+    const auto crewChief = [&](int viewRow) {
         return v->gridModel()->rawValue(viewRow, label->index()).toString() != m_member.marker;
-    });
+    };
+    ChartPanel panel = chartdata::rowsAsSeries(v, label, months, crewChief);
     panel.decimals = m_member.chartDecimals;
-    auto *window = new ChartWindow(ChartData{windowTitle(), m_listedYear, {panel}}, this);
+    // Thirty crew chiefs side by side are a blur: the chart starts with the one on the current
+    // row; on the total row (or none) with all of them, as that row sums them all.
+    ChartData data{windowTitle(), m_listedYear, {panel}};
+    const int current = v->gridModel()->viewRow(v->currentSourceRow());
+    if (current >= 0 && crewChief(current)) {
+        int series = 0;
+        for (int r = 0; r < current; ++r)
+            series += crewChief(r) ? 1 : 0;
+        data.ticked = {series};
+    }
+    auto *window = new ChartWindow(data, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     return window;

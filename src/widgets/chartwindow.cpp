@@ -6,6 +6,7 @@
 #include <QBoxLayout>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFileDialog>
@@ -13,7 +14,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QScrollArea>
 #include <QToolTip>
 #include <QValueAxis>
 
@@ -84,15 +88,22 @@ int decimalsOf(const GridColumn *column)
 
 namespace {
 
-double niceCeiling(double v)
+QValueAxis *valueAxisOf(QChart *chart)
 {
-    if (v <= 0)
-        return 1;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(v)));
-    for (double step : {1.0, 2.0, 2.5, 5.0, 10.0})
-        if (v <= step * magnitude)
-            return step * magnitude;
-    return 10 * magnitude;
+    for (QAbstractAxis *axis : chart->axes())
+        if (auto *values = qobject_cast<QValueAxis *>(axis))
+            return values;
+    return nullptr;
+}
+
+QIcon swatch(const QColor &color)
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(color);
+    QPainter painter(&pixmap);
+    painter.setPen(color.darker(140));
+    painter.drawRect(0, 0, 11, 11);
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -105,6 +116,15 @@ ChartWindow::ChartWindow(const ChartData &data, QWidget *parent)
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
+
+    int seriesCount = 0;
+    for (const ChartPanel &p : data.panels)
+        seriesCount = std::max(seriesCount, int(p.series.size()));
+    m_shown = QList<bool>(seriesCount, data.ticked.isEmpty());
+    for (int s : data.ticked)
+        if (s >= 0 && s < seriesCount)
+            m_shown[s] = true;
+
     // The picture: the heading over the charts; what "PNG olarak kaydet..." writes.
     m_charts->setObjectName(QStringLiteral("charts"));
     auto *picture = new QVBoxLayout(m_charts);
@@ -118,33 +138,65 @@ ChartWindow::ChartWindow(const ChartData &data, QWidget *parent)
     heading->setFont(f);
     heading->setAlignment(Qt::AlignCenter);
     picture->addWidget(heading);
-    auto *panels = new QBoxLayout(data.panels.size() > 1 && data.panels.constFirst().horizontal
-                                      ? QBoxLayout::LeftToRight
-                                      : QBoxLayout::TopToBottom);
+    const bool sideBySide = data.panels.size() > 1 && data.panels.constFirst().horizontal;
+    auto *panels = new QBoxLayout(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     picture->addLayout(panels, 1);
     for (int i = 0; i < data.panels.size(); ++i)
         panels->addWidget(makeView(i), 1);
-    layout->addWidget(m_charts, 1);
 
-    int seriesCount = 0;
-    for (const ChartPanel &p : data.panels)
-        seriesCount = std::max(seriesCount, int(p.series.size()));
-    m_shown = QList<bool>(seriesCount, true);
+    // Every category gets a line of its own: names down the side are written out in full
+    // rather than squeezed to "…", and a long list scrolls (the picture keeps all of it).
+    const int line = fontMetrics().height() + 6;
+    int needed = 0;
+    for (const ChartPanel &p : data.panels) {
+        const int panel = p.horizontal ? int(p.categories.size()) * line + 120 : 260;
+        needed = sideBySide ? std::max(needed, panel) : needed + panel;
+    }
+    m_charts->setMinimumHeight(heading->sizeHint().height() + needed);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("chartScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_charts);
+    layout->addWidget(scroll, 1);
+
     if (seriesCount > 1) {
+        auto *side = new QVBoxLayout;
+        m_allSeries = new QCheckBox(QStringLiteral("Tümü"), this);
+        m_allSeries->setObjectName(QStringLiteral("chartAllSeries"));
+        side->addWidget(m_allSeries);
         m_seriesList = new QListWidget(this);
         m_seriesList->setObjectName(QStringLiteral("chartSeriesList"));
         m_seriesList->setMaximumWidth(230);
-        for (const ChartSeries &s : data.panels.constFirst().series) {
-            auto *item = new QListWidgetItem(s.name, m_seriesList);
+        const QList<ChartSeries> &series = data.panels.constFirst().series;
+        for (int s = 0; s < series.size(); ++s) {
+            auto *item = new QListWidgetItem(swatch(seriesColor(s)), series[s].name, m_seriesList);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Checked);
+            item->setCheckState(m_shown.value(s) ? Qt::Checked : Qt::Unchecked);
         }
+        side->addWidget(m_seriesList, 1);
+        layout->addLayout(side);
+        syncAllSeriesBox();
         connect(m_seriesList, &QListWidget::itemChanged, this, guarded(this, [this](QListWidgetItem *item) {
                     setSeriesShown(m_seriesList->row(item), item->checkState() == Qt::Checked);
                 }));
-        layout->addWidget(m_seriesList);
+        // A click on the partly ticked box ticks all; on a full one, none.
+        connect(m_allSeries, &QCheckBox::clicked, this, guarded(this, [this] {
+                    const bool all = !std::all_of(m_shown.cbegin(), m_shown.cend(), [](bool b) { return b; });
+                    for (int s = 0; s < m_shown.size(); ++s)
+                        setSeriesShown(s, all);
+                    syncAllSeriesBox();
+                }));
     }
-    resize(1100, 680);
+    for (int p = 0; p < m_views.size(); ++p)
+        showTickedSeries(p);
+
+    // Roomy on a desktop screen, and never larger than the screen.
+    QSize size(1500, 950);
+    if (const QScreen *s = screen())
+        size = size.boundedTo(s->availableGeometry().size() * 0.9);
+    resize(size.expandedTo(QSize(640, 420)));
 }
 
 void ChartWindow::setSeriesShown(int series, bool shown)
@@ -156,8 +208,18 @@ void ChartWindow::setSeriesShown(int series, bool shown)
         const QSignalBlocker quiet(m_seriesList);
         m_seriesList->item(series)->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
     }
+    syncAllSeriesBox();
     for (int p = 0; p < m_views.size(); ++p)
         showTickedSeries(p);
+}
+
+void ChartWindow::syncAllSeriesBox()
+{
+    if (!m_allSeries)
+        return;
+    const auto ticked = std::count(m_shown.cbegin(), m_shown.cend(), true);
+    m_allSeries->setTristate(ticked > 0 && ticked < m_shown.size());
+    m_allSeries->setCheckState(ticked == 0 ? Qt::Unchecked : ticked == m_shown.size() ? Qt::Checked : Qt::PartiallyChecked);
 }
 
 void ChartWindow::showTickedSeries(int panel)
@@ -169,20 +231,89 @@ void ChartWindow::showTickedSeries(int panel)
         set->setParent(this);
     }
     double top = 0;
+    int shown = 0;
     const QList<QBarSet *> &sets = m_sets[panel];
     for (int s = 0; s < sets.size(); ++s) {
         if (!m_shown.value(s, true))
             continue;
         series->append(sets[s]);
+        ++shown;
         for (int i = 0; i < sets[s]->count(); ++i)
             top = std::max(top, sets[s]->at(i));
     }
+    // Beyond a handful of series the legend has no room for names (the tick list has them).
+    chart->legend()->setVisible(sets.size() > 1 && shown > 0 && shown <= 8);
     // The value axis follows the bars that show.
-    for (QAbstractAxis *axis : chart->axes())
-        if (auto *values = qobject_cast<QValueAxis *>(axis)) {
-            values->setRange(0, niceCeiling(top));
-            values->applyNiceNumbers();
+    m_top[panel] = top;
+    fitValueAxis(panel);
+}
+
+ChartWindow::ValueTicks ChartWindow::valueTicks(double top, int intervals, int decimals)
+{
+    intervals = std::max(intervals, 1);
+    if (!(top > 0))
+        return {};
+    const double raw = top / intervals;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = 10 * magnitude;
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        if (raw <= m * magnitude * (1 + 1e-9)) {
+            step = m * magnitude;
+            break;
         }
+    if (decimals == 0)
+        step = std::max(step, 1.0); // a count has no fractions
+    ValueTicks t;
+    t.intervals = std::max(1, int(std::ceil(top / step - 1e-9)));
+    t.max = t.intervals * step;
+    // As many decimals as the step needs: 2,5 shows one, 250 none.
+    for (t.decimals = 0; t.decimals < 2; ++t.decimals) {
+        const double scaled = step * std::pow(10.0, t.decimals);
+        if (std::abs(scaled - std::round(scaled)) < 1e-6)
+            break;
+    }
+    return t;
+}
+
+void ChartWindow::fitValueAxis(int panel)
+{
+    QChart *chart = m_views[panel]->chart();
+    QValueAxis *axis = valueAxisOf(chart);
+    if (!axis)
+        return;
+    const ChartPanel &p = m_data.panels[panel];
+    const double top = m_top.value(panel);
+    // As many steps as their labels have room for, side by side without touching.
+    const QFontMetrics metrics(axis->labelsFont());
+    const QRectF plot = chart->plotArea();
+    int intervals = p.horizontal ? 4 : 8;
+    if (p.horizontal && plot.width() > 0) {
+        const ValueTicks widest = valueTicks(top, 1, p.decimals);
+        const int label = metrics.horizontalAdvance(formats::number(widest.max, widest.decimals)) + metrics.horizontalAdvance(QStringLiteral("0000"));
+        intervals = int(plot.width()) / std::max(label, 1);
+    } else if (!p.horizontal && plot.height() > 0) {
+        intervals = int(plot.height() / (metrics.height() * 2.5));
+    }
+    const ValueTicks t = valueTicks(top, std::clamp(intervals, 1, 10), p.decimals);
+    axis->setRange(0, t.max);
+    axis->setTickCount(t.intervals + 1);
+    axis->setMinorTickCount(0);
+    axis->setLabelFormat(QStringLiteral("%.%1f").arg(t.decimals));
+}
+
+QColor ChartWindow::seriesColor(int index)
+{
+    // Twelve that tell apart at a glance, then hues a golden angle apart in three shades.
+    static const QRgb fixed[] = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd, 0x8c564b,
+                                 0xe377c2, 0x00796b, 0xbcbd22, 0x17becf, 0x393b79, 0xad494a};
+    constexpr int fixedCount = int(std::size(fixed));
+    if (index >= 0 && index < fixedCount)
+        return QColor(fixed[index]);
+    const int n = std::max(index, 0) - fixedCount;
+    const double hue = std::fmod(20.0 + n * 137.508, 360.0) / 360.0;
+    static const double saturation[] = {0.75, 0.55, 0.9};
+    static const double value[] = {0.85, 0.6, 0.7};
+    return QColor::fromHsvF(float(hue), float(saturation[n % 3]), float(value[n % 3]));
 }
 
 QChartView *ChartWindow::makeView(int index)
@@ -196,15 +327,15 @@ QChartView *ChartWindow::makeView(int index)
 
     QAbstractBarSeries *series = panel.horizontal ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries())
                                                   : static_cast<QAbstractBarSeries *>(new QBarSeries());
-    double top = 0;
     QList<QBarSet *> sets;
     for (int s = 0; s < panel.series.size(); ++s) {
         auto *set = new QBarSet(panel.series[s].name);
+        const QColor color = seriesColor(panel.series.size() == 1 ? index : s);
+        set->setColor(color);
+        set->setBorderColor(color.darker(130));
         QList<double> v = panel.series[s].values;
         if (panel.horizontal)
             std::reverse(v.begin(), v.end()); // the first category at the top
-        for (double x : v)
-            top = std::max(top, x);
         set->append(v);
         series->append(set);
         sets << set;
@@ -215,25 +346,29 @@ QChartView *ChartWindow::makeView(int index)
                 QToolTip::hideText();
         });
     }
+    if (panel.series.size() == 1)
+        series->setBarWidth(0.7);
     chart->addSeries(series);
     m_sets << sets;
+    m_top << 0.0;
 
     auto *categories = new QBarCategoryAxis();
     QStringList names = panel.categories;
     if (panel.horizontal)
         std::reverse(names.begin(), names.end()); // the first category at the top
     categories->append(names);
+    // Each name has a line of its own (the window sees to the height); cutting it to fit
+    // would leave only "…".
+    if (panel.horizontal)
+        categories->setTruncateLabels(false);
     auto *values = new QValueAxis();
-    values->setRange(0, niceCeiling(top));
-    values->setLabelFormat(panel.decimals > 0 ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
-    values->applyNiceNumbers();
     chart->addAxis(categories, panel.horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(values, panel.horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(categories);
     series->attachAxis(values);
-    // Beyond a handful of series the legend has no room for names (the tick list has them).
-    chart->legend()->setVisible(panel.series.size() > 1 && panel.series.size() <= 8);
     chart->legend()->setAlignment(Qt::AlignBottom);
+    // The steps of the value axis follow the room the plot has.
+    connect(chart, &QChart::plotAreaChanged, this, [this, index] { fitValueAxis(index); });
 
     auto *view = new QChartView(chart, m_charts);
     view->setObjectName(QStringLiteral("chartView%1").arg(index + 1));

@@ -3,6 +3,7 @@
 // one axis, a bar per series in each), values shown on hover, and the whole picture saved as
 // PNG from the window's context menu.
 
+#include <QColor>
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -15,6 +16,7 @@ class GridView;
 class PivotTable;
 class QBarSet;
 class QChartView;
+class QCheckBox;
 class QListWidget;
 class QMenu;
 
@@ -38,6 +40,7 @@ struct ChartData
     QString caption{};  // the window's caption and the picture's title
     QString subtitle{}; // the listed range or year
     QList<ChartPanel> panels{};
+    QList<int> ticked{}; // the series ticked at first; every one when empty
 };
 
 namespace chartdata {
@@ -78,9 +81,25 @@ public:
     bool savePng(const QString &path) const;
 
     // With several series (a year report's crew chiefs) a tick list beside the charts shows
-    // and hides each; all are ticked at first.
+    // and hides each; those in the data's `ticked` (all when it names none) are ticked at
+    // first. "Tümü" above the list ticks every one or none.
     QListWidget *seriesList() const { return m_seriesList; }
+    QCheckBox *allSeriesBox() const { return m_allSeries; }
     void setSeriesShown(int series, bool shown);
+    bool isSeriesShown(int series) const { return m_shown.value(series, false); }
+
+    // The colour of the n-th series' bars (or of the n-th panel's, when it has one series):
+    // distinct and never pale, however many there are.
+    static QColor seriesColor(int index);
+    // The value axis of a panel that reaches up to `top` with room for at most `intervals`
+    // labelled steps: its maximum, the number of steps and the decimals its labels need.
+    struct ValueTicks
+    {
+        double max = 1;
+        int intervals = 1;
+        int decimals = 0;
+    };
+    static ValueTicks valueTicks(double top, int intervals, int decimals);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -88,12 +107,16 @@ protected:
 private:
     QChartView *makeView(int panel);
     void showTickedSeries(int panel);
+    void fitValueAxis(int panel);
+    void syncAllSeriesBox();
     void savePngWithDialog();
 
     ChartData m_data;
     QList<QChartView *> m_views;
     QList<QList<QBarSet *>> m_sets; // per panel, every series' bars, shown or not
+    QList<double> m_top;            // per panel, the highest bar that shows
     QList<bool> m_shown;            // per series
     QWidget *m_charts;
     QListWidget *m_seriesList = nullptr;
+    QCheckBox *m_allSeries = nullptr;
 };

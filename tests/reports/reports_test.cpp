@@ -557,7 +557,9 @@ private slots:
             QCOMPARE(v->displayText(3, col("EKIP_BASI")), marker);
             QCOMPARE(v->displayText(3, col("TOPLAM")), yearTotal);
 
-            // "Grafik": the twelve months of each crew chief, the total row left out.
+            // "Grafik": the twelve months of each crew chief, the total row left out; it starts
+            // with the crew chief of the current row alone.
+            v->setCurrentSourceRow(v->sourceRow(1));
             const QStringList menu = rightClick(v->bandView(Band::Middle)->viewport(), "chartAction");
             QCOMPARE(menu, QStringList({tablecommands::printText(), tablecommands::pdfText(), tablecommands::xlsxText(),
                                         ChartWindow::menuText()}));
@@ -574,6 +576,16 @@ private slots:
             QCOMPARE(ChartWindow::hoverText(panel, 0, 2), QStringLiteral("Ali — Mart: ") + aliMarch);
             QCOMPARE(panel.series[1].values[3], marker.startsWith("---P") ? 20.0 : 1.0); // İsmail in April
             QCOMPARE(panel.series[2].values[1], 0.0);
+            QVERIFY(chart->isSeriesShown(1) && !chart->isSeriesShown(0) && !chart->isSeriesShown(2));
+            chart->close();
+            // From the total row, all of them.
+            v->setCurrentSourceRow(v->sourceRow(3));
+            rightClick(v->bandView(Band::Middle)->viewport(), "chartAction");
+            chart = nullptr;
+            for (ChartWindow *open : w->findChildren<ChartWindow *>())
+                if (open->isVisible())
+                    chart = open;
+            QVERIFY(chart && chart->isSeriesShown(0) && chart->isSeriesShown(1) && chart->isSeriesShown(2));
             chart->close();
 
             // 2022 has crew chiefs named like markers: only the window's own marker, in its

@@ -1,9 +1,11 @@
 #include <QAction>
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDate>
 #include <QFile>
@@ -614,6 +616,135 @@ private slots:
         ChartWindow window(ChartData{QStringLiteral("Faaliyet Raporu"), {}, {panel, panel}});
         auto *bars = qobject_cast<QAbstractBarSeries *>(window.chartViews()[0]->chart()->series().value(0));
         QCOMPARE(bars->barSets()[0]->at(0), 7.0);
+    }
+
+    // Three panels side by side with many crew chiefs and sums in the millions: every name
+    // gets a line of its own, and the value labels have room to stand apart.
+    void sideBySidePanelsStayReadable()
+    {
+        QStringList names;
+        QList<double> trips, tons, premium;
+        for (int i = 0; i < 36; ++i) {
+            names << QStringLiteral("Şoför Adı Soyadı %1").arg(i + 1);
+            trips << 100 + i;
+            tons << 2'500'000.5 + i * 12'345;
+            premium << 12'345'678.25 - i * 1000;
+        }
+        const auto panel = [&](const QString &title, const QList<double> &values, int decimals) {
+            return ChartPanel{.title = title, .categories = names, .series = {{title, values}},
+                              .decimals = decimals, .horizontal = true};
+        };
+        ChartWindow window(ChartData{QStringLiteral("Faaliyet Raporu"), QStringLiteral("01.01.2025 - 31.12.2025"),
+                                     {panel("Sefer", trips, 0), panel("Tonaj", tons, 2), panel("Prim", premium, 2)}});
+        window.resize(1400, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        for (QChartView *view : window.chartViews()) {
+            QChart *chart = view->chart();
+            const QRectF plot = chart->plotArea();
+            auto *categories = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Vertical).value(0));
+            QVERIFY(categories);
+            QVERIFY2(plot.height() / 36 >= QFontMetrics(categories->labelsFont()).height(), qPrintable(chart->title()));
+            auto *values = qobject_cast<QValueAxis *>(chart->axes(Qt::Horizontal).value(0));
+            QVERIFY(values);
+            QVERIFY(values->max() >= 100 + 35);
+            QVERIFY(values->tickCount() >= 2);
+            // The widest label, as the axis writes it, fits between two ticks.
+            const QString widest = formats::locale().toString(values->max(), 'f', 0);
+            const double gap = plot.width() / (values->tickCount() - 1);
+            QVERIFY2(QFontMetrics(values->labelsFont()).horizontalAdvance(widest) < gap,
+                     qPrintable(QStringLiteral("%1: %2 ticks, %3 px apart").arg(chart->title()).arg(values->tickCount()).arg(gap)));
+        }
+        // Each panel in a colour of its own.
+        const auto colorOf = [&](int panel) {
+            return qobject_cast<QAbstractBarSeries *>(window.chartViews()[panel]->chart()->series().value(0))->barSets()[0]->color();
+        };
+        QVERIFY(colorOf(0) != colorOf(1) && colorOf(1) != colorOf(2));
+    }
+
+    void valueTicks_data()
+    {
+        QTest::addColumn<double>("top");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<double>("axisMax");
+        QTest::addColumn<int>("intervals");
+        QTest::addColumn<int>("labelDecimals");
+        QTest::newRow("millions") << 12'345'678.0 << 4 << 2 << 15'000'000.0 << 3 << 0;
+        QTest::newRow("exact step") << 1000.0 << 4 << 0 << 1000.0 << 4 << 0;
+        QTest::newRow("count, no fractions") << 7.0 << 10 << 0 << 7.0 << 7 << 0;
+        QTest::newRow("amount under two") << 1.2 << 4 << 2 << 1.5 << 3 << 1;
+        QTest::newRow("quarters") << 1.0 << 4 << 2 << 1.0 << 4 << 2;
+        QTest::newRow("nothing") << 0.0 << 5 << 0 << 1.0 << 1 << 0;
+        QTest::newRow("no room") << 95.0 << 0 << 0 << 100.0 << 1 << 0;
+    }
+    void valueTicks()
+    {
+        QFETCH(double, top);
+        QFETCH(int, room);
+        QFETCH(int, decimals);
+        const ChartWindow::ValueTicks t = ChartWindow::valueTicks(top, room, decimals);
+        QTEST(t.max, "axisMax");
+        QTEST(t.intervals, "intervals");
+        QTEST(t.decimals, "labelDecimals");
+    }
+
+    // A year report's thirty crew chiefs: the chart starts with the chosen one alone, the
+    // rest wait in the tick list; every set has a colour of its own and none fades out.
+    void manySeriesStartNarrowed()
+    {
+        QList<ChartSeries> series;
+        for (int s = 0; s < 30; ++s)
+            series << ChartSeries{QStringLiteral("Ekip %1").arg(s + 1), QList<double>(12, 10.0 * (s + 1))};
+        ChartPanel panel{.categories = {"Ocak", "Şubat", "Mart", "Nisan", "Mayıs", "Haziran", "Temmuz", "Ağustos",
+                                        "Eylül", "Ekim", "Kasım", "Aralık"},
+                         .series = series};
+        ChartWindow window(ChartData{QStringLiteral("Aylık Sefer Raporu"), QStringLiteral("2025"), {panel}, {4}});
+        QChart *chart = window.chartViews().first()->chart();
+        auto *bars = qobject_cast<QBarSeries *>(chart->series().value(0));
+        QCOMPARE(bars->count(), 1);
+        QCOMPARE(bars->barSets()[0]->label(), QStringLiteral("Ekip 5"));
+        QVERIFY(chart->legend()->isVisible()); // the one name shows under the chart
+        auto *axis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
+        QVERIFY(axis->max() >= 50 && axis->max() < 300);
+        QListWidget *list = window.seriesList();
+        QCOMPARE(list->count(), 30);
+        QCOMPARE(list->item(4)->checkState(), Qt::Checked);
+        QCOMPARE(list->item(0)->checkState(), Qt::Unchecked);
+        QCOMPARE(window.allSeriesBox()->checkState(), Qt::PartiallyChecked);
+
+        // "Tümü": all, then none, then all again.
+        window.allSeriesBox()->click();
+        QCOMPARE(bars->count(), 30);
+        QCOMPARE(window.allSeriesBox()->checkState(), Qt::Checked);
+        QVERIFY(!chart->legend()->isVisible());
+        QVERIFY(axis->max() >= 300);
+        window.allSeriesBox()->click();
+        QCOMPARE(bars->count(), 0);
+        QCOMPARE(list->item(4)->checkState(), Qt::Unchecked);
+        QCOMPARE(window.allSeriesBox()->checkState(), Qt::Unchecked);
+        list->item(29)->setCheckState(Qt::Checked);
+        QCOMPARE(window.allSeriesBox()->checkState(), Qt::PartiallyChecked);
+        window.allSeriesBox()->click();
+        QCOMPARE(bars->count(), 30);
+
+        // Distinct, saturated colours for all thirty (the default palette runs pale past twenty),
+        // and the tick list shows each one's colour.
+        QList<QRgb> seen;
+        for (int s = 0; s < bars->count(); ++s) {
+            const QColor c = bars->barSets()[s]->color();
+            QCOMPARE(c, ChartWindow::seriesColor(s));
+            QVERIFY2(c.lightnessF() < 0.7 && c.hslSaturationF() > 0.3, qPrintable(QStringLiteral("%1: %2").arg(s).arg(c.name())));
+            QVERIFY2(!seen.contains(c.rgb()), qPrintable(c.name()));
+            seen << c.rgb();
+        }
+        QCOMPARE(list->item(20)->icon().pixmap(12, 12).toImage().pixel(6, 6), ChartWindow::seriesColor(20).rgb());
+
+        // Without a choice every series shows.
+        ChartWindow all(ChartData{QStringLiteral("Aylık Sefer Raporu"), QStringLiteral("2025"), {panel}});
+        QCOMPARE(qobject_cast<QBarSeries *>(all.chartViews().first()->chart()->series().value(0))->count(), 30);
+        QCOMPARE(all.allSeriesBox()->checkState(), Qt::Checked);
     }
 };
 
