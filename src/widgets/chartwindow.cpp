@@ -157,7 +157,6 @@ ChartWindow::ChartWindow(const ChartData &data, QWidget *parent)
     scroll->setObjectName(QStringLiteral("chartScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(m_charts);
     layout->addWidget(scroll, 1);
 
@@ -241,8 +240,10 @@ void ChartWindow::showTickedSeries(int panel)
         for (int i = 0; i < sets[s]->count(); ++i)
             top = std::max(top, sets[s]->at(i));
     }
-    // Beyond a handful of series the legend has no room for names (the tick list has them).
-    chart->legend()->setVisible(sets.size() > 1 && shown > 0 && shown <= 8);
+    // The legend names the bars in the saved picture too, where the tick list is not: under
+    // the chart for a handful, down its right side as a list for more.
+    chart->legend()->setVisible(sets.size() > 1 && shown > 0);
+    chart->legend()->setAlignment(shown > 8 ? Qt::AlignRight : Qt::AlignBottom);
     // The value axis follows the bars that show.
     m_top[panel] = top;
     fitValueAxis(panel);
@@ -277,28 +278,41 @@ ChartWindow::ValueTicks ChartWindow::valueTicks(double top, int intervals, int d
 
 void ChartWindow::fitValueAxis(int panel)
 {
-    QChart *chart = m_views[panel]->chart();
-    QValueAxis *axis = valueAxisOf(chart);
+    QChartView *view = m_views[panel];
+    QValueAxis *axis = valueAxisOf(view->chart());
     if (!axis)
         return;
     const ChartPanel &p = m_data.panels[panel];
     const double top = m_top.value(panel);
-    // As many steps as their labels have room for, side by side without touching.
+    // As many steps as their labels have room for, side by side without touching. The room
+    // is reckoned from the view, not from the plot: the plot changes with the labels, and
+    // following it could swing between two step counts for ever.
     const QFontMetrics metrics(axis->labelsFont());
-    const QRectF plot = chart->plotArea();
-    int intervals = p.horizontal ? 4 : 8;
-    if (p.horizontal && plot.width() > 0) {
+    int intervals;
+    if (p.horizontal) {
+        int names = 0;
+        for (const QString &name : p.categories)
+            names = std::max(names, metrics.horizontalAdvance(name));
         const ValueTicks widest = valueTicks(top, 1, p.decimals);
-        const int label = metrics.horizontalAdvance(formats::number(widest.max, widest.decimals)) + metrics.horizontalAdvance(QStringLiteral("0000"));
-        intervals = int(plot.width()) / std::max(label, 1);
-    } else if (!p.horizontal && plot.height() > 0) {
-        intervals = int(plot.height() / (metrics.height() * 2.5));
+        const int label = metrics.horizontalAdvance(formats::number(widest.max, widest.decimals))
+                          + metrics.horizontalAdvance(QStringLiteral("0000"));
+        intervals = (view->width() - names - 90) / std::max(label, 1);
+    } else {
+        intervals = int((view->height() - 150) / (metrics.height() * 2.5));
     }
     const ValueTicks t = valueTicks(top, std::clamp(intervals, 1, 10), p.decimals);
     axis->setRange(0, t.max);
     axis->setTickCount(t.intervals + 1);
     axis->setMinorTickCount(0);
     axis->setLabelFormat(QStringLiteral("%.%1f").arg(t.decimals));
+}
+
+bool ChartWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        if (const int panel = int(m_views.indexOf(static_cast<QChartView *>(watched))); panel >= 0)
+            fitValueAxis(panel);
+    return QDialog::eventFilter(watched, event);
 }
 
 QColor ChartWindow::seriesColor(int index)
@@ -346,8 +360,8 @@ QChartView *ChartWindow::makeView(int index)
                 QToolTip::hideText();
         });
     }
-    if (panel.series.size() == 1)
-        series->setBarWidth(0.7);
+    // A month's group of bars fills most of its column; a lone bar a little less.
+    series->setBarWidth(panel.series.size() == 1 ? 0.7 : 0.85);
     chart->addSeries(series);
     m_sets << sets;
     m_top << 0.0;
@@ -366,13 +380,11 @@ QChartView *ChartWindow::makeView(int index)
     chart->addAxis(values, panel.horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(categories);
     series->attachAxis(values);
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    // The steps of the value axis follow the room the plot has.
-    connect(chart, &QChart::plotAreaChanged, this, [this, index] { fitValueAxis(index); });
 
     auto *view = new QChartView(chart, m_charts);
     view->setObjectName(QStringLiteral("chartView%1").arg(index + 1));
     view->setRenderHint(QPainter::Antialiasing);
+    view->installEventFilter(this); // the value axis's steps follow the view's size
     m_views << view;
     return view;
 }

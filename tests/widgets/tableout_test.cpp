@@ -18,6 +18,7 @@
 #include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -656,6 +657,16 @@ private slots:
             QVERIFY2(QFontMetrics(values->labelsFont()).horizontalAdvance(widest) < gap,
                      qPrintable(QStringLiteral("%1: %2 ticks, %3 px apart").arg(chart->title()).arg(values->tickCount()).arg(gap)));
         }
+        // Resized, the window settles: the axes do not keep relaying the charts out.
+        window.resize(1000, 600);
+        QTest::qWait(200);
+        QList<std::shared_ptr<QSignalSpy>> relaid;
+        for (QChartView *view : window.chartViews())
+            relaid << std::make_shared<QSignalSpy>(view->chart(), &QChart::plotAreaChanged);
+        QTest::qWait(300);
+        for (const auto &spy : relaid)
+            QCOMPARE(spy->count(), 0);
+
         // Each panel in a colour of its own.
         const auto colorOf = [&](int panel) {
             return qobject_cast<QAbstractBarSeries *>(window.chartViews()[panel]->chart()->series().value(0))->barSets()[0]->color();
@@ -718,7 +729,7 @@ private slots:
         window.allSeriesBox()->click();
         QCOMPARE(bars->count(), 30);
         QCOMPARE(window.allSeriesBox()->checkState(), Qt::Checked);
-        QVERIFY(!chart->legend()->isVisible());
+        QCOMPARE(chart->legend()->alignment(), Qt::AlignRight); // thirty names as a list
         QVERIFY(axis->max() >= 300);
         window.allSeriesBox()->click();
         QCOMPARE(bars->count(), 0);
