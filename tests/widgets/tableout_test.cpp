@@ -578,9 +578,18 @@ private slots:
         QCOMPARE(bars->barSets()[1]->label(), QStringLiteral("İsmail Öztürk"));
         QCOMPARE(bars->barSets()[1]->at(11), 120.0);
         QCOMPARE(ChartWindow::hoverText(panel, 0, 2), QStringLiteral("Şükrü Çığıroğlu — Mart: 301,50"));
-        // Hovering a bar shows its value.
-        emit bars->barSets()[0]->hovered(true, 2);
-        QCOMPARE(QToolTip::text(), QStringLiteral("Şükrü Çığıroğlu — Mart: 301,50"));
+        // The pointer over a bar shows its value.
+        {
+            QChartView *view = window.chartViews().first();
+            QSignalSpy hovered(bars->barSets()[1], &QBarSet::hovered);
+            // İsmail's December bar (120), the second of three in its month, halfway up.
+            const QPointF at = chart->mapToPosition(QPointF(11, 60), bars);
+            const QPoint pixel = view->mapFromScene(at);
+            QTest::mouseMove(view->viewport(), pixel - QPoint(0, 2));
+            QTest::mouseMove(view->viewport(), pixel);
+            QTRY_VERIFY(!hovered.isEmpty());
+            QCOMPARE(QToolTip::text(), QStringLiteral("İsmail Öztürk — Aralık: 120,00"));
+        }
 
         // The crew chiefs can be ticked off; the value axis follows what remains.
         QListWidget *list = window.seriesList();
@@ -737,6 +746,21 @@ private slots:
         QCOMPARE(window.allSeriesBox()->checkState(), Qt::Unchecked);
         list->item(29)->setCheckState(Qt::Checked);
         QCOMPARE(window.allSeriesBox()->checkState(), Qt::PartiallyChecked);
+        window.allSeriesBox()->click();
+        QCOMPARE(bars->count(), 30);
+
+        // Hovering after the sets came and went: the bars the pointer meets are the ones shown.
+        window.allSeriesBox()->click();
+        list->item(10)->setCheckState(Qt::Checked);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        {
+            QChartView *view = window.chartViews().first();
+            const QPoint pixel = view->mapFromScene(chart->mapToPosition(QPointF(2, 55), bars));
+            QTest::mouseMove(view->viewport(), pixel - QPoint(0, 2));
+            QTest::mouseMove(view->viewport(), pixel);
+            QTRY_COMPARE(QToolTip::text(), QStringLiteral("Ekip 11 — Mart: 110"));
+        }
         window.allSeriesBox()->click();
         QCOMPARE(bars->count(), 30);
 
