@@ -1,5 +1,6 @@
 #include "widgets/gridtable.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -7,6 +8,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "widgets/gridheader.h"
 #include "widgets/gridmodel.h"
@@ -276,9 +279,33 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
 }
 
 void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                        const QModelIndex &) const
+                                        const QModelIndex &index) const
 {
-    editor->setGeometry(option.rect);
+    QRect r = option.rect;
+    // A narrow column would scroll part of its value out of the editor (a date beside its
+    // calendar button): the editor grows over the next cell instead, as far as its band
+    // allows. A masked editor is as wide as its mask; any other as the value it starts with.
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        const QString sample =
+            line->inputMask().isEmpty() ? index.data(Qt::DisplayRole).toString() : line->displayText();
+        const QFontMetrics fm = line->fontMetrics();
+        // The least width holds one widest character beside the frame, margins and buttons.
+        const int needed = line->minimumSizeHint().width() - fm.maxWidth() + fm.horizontalAdvance(sample) + 4;
+        const QWidget *area = editor->parentWidget();
+        if (needed > r.width() && area) {
+            r.setWidth(std::min(needed, area->width()));
+            if (r.right() >= area->width())
+                r.moveRight(area->width() - 1);
+            r.moveLeft(std::max(r.left(), 0));
+        }
+        // Still too narrow (a band as wide as its one column): the value matters more than the
+        // button beside it, and F4 or Alt+Down still open the list.
+        if (needed > r.width()) {
+            for (QAction *button : line->actions())
+                button->setVisible(false);
+        }
+    }
+    editor->setGeometry(r);
 }
 
 bool GridDelegate::isValid(const QWidget *editor) const

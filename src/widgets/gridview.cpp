@@ -123,6 +123,12 @@ GridView::GridView(QWidget *parent)
         connect(h, &GridHeader::filterButtonClicked, this,
                 [this, h](int logical) { showHeaderFilter(logical, h); });
         connect(t->verticalScrollBar(), &QScrollBar::valueChanged, this, &GridView::syncVertical);
+        // A band that lays out its rows later than the one that scrolled (a new row at the end)
+        // clamped the shared position to its old range; it takes the position up once it can.
+        connect(t->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, bar = t->verticalScrollBar()] {
+            if (!m_syncing && bar->value() != m_scrollRow && m_scrollRow <= bar->maximum())
+                bar->setValue(m_scrollRow);
+        });
         // The wheel scrolls a table's own (hidden) bar.
         connect(t->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
                 [this, bar = t->verticalScrollBar()] { scrolledByUser(bar); });
@@ -865,6 +871,7 @@ void GridView::syncVertical(int value)
     if (m_syncing)
         return;
     m_syncing = true;
+    m_scrollRow = value;
     for (GridTable *t : m_tables)
         t->verticalScrollBar()->setValue(value);
     m_vbar->setValue(value);

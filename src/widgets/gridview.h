@@ -204,6 +204,7 @@ private:
     bool m_bandUsed[3] = {false, true, false};
     bool m_applying = false;
     bool m_syncing = false;
+    int m_scrollRow = 0; // the first row shown, the same in every band
     bool m_endCheckQueued = false;
     int m_lastSourceRow = -1;
     int m_savedSourceRow = -1;

@@ -1,6 +1,7 @@
 // The grid on screen: bands, in-place editing, row indicator, empty text, column chooser,
 // header filter drop-down and per-cell styles.
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "widgets/editors.h"
 #include "widgets/grid.h"
 #include "widgets/gridheader.h"
 #include "widgets/gridmodel.h"
@@ -201,6 +203,56 @@ private slots:
         QCOMPARE(w.table(Band::Left)->verticalScrollBar()->value(), 50);
         QCOMPARE(w.table(Band::Right)->verticalScrollBar()->value(), 50);
         QCOMPARE(w.table(Band::Left)->rowAt(0), w.table(Band::Middle)->rowAt(0));
+    }
+
+    // A row added at the end and edited there: every band shows the same rows, though the
+    // band that scrolled laid out the new row before the others did.
+    void bandsStayAlignedWhenARowIsAddedAtTheEnd()
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < 200; ++i)
+            rows << QVariantList{QString::number(i), QString(), QString(), QString(), double(i)};
+        Window w(true);
+        w.model.replaceAll(rows);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        w.focusCell(199, "Grid_Kod");
+        w.model.insertRow(200, {QStringLiteral("new"), QString(), QString(), QString(), 0.0});
+        w.focusCell(200, "Grid_Kod");
+        QApplication::processEvents();
+        const int shown = w.table(Band::Left)->verticalScrollBar()->value();
+        QVERIFY(shown > 0);
+        for (Band b : {Band::Middle, Band::Right})
+            QCOMPARE(w.table(b)->verticalScrollBar()->value(), shown);
+        QCOMPARE(w.table(Band::Right)->rowAt(0), w.table(Band::Left)->rowAt(0));
+    }
+
+    // A narrow column's editor shows its whole value: it grows over the next cell where its
+    // band has room, and where it has none (a band of one column) it gives up its button.
+    void narrowCellEditorShowsItsWholeValue()
+    {
+        const struct
+        {
+            const char *column;
+            int width;
+            bool buttonKept;
+        } cases[] = {{"Grid_Kod", 85, false}, {"Grid_Ad", 60, true}};
+        for (const auto &c : cases) {
+            Window w(true);
+            GridColumn *column = w.view()->column(QString::fromLatin1(c.column));
+            column->setEditor({[](QWidget *parent) { return new DateEdit(parent); }, {}});
+            column->setWidth(c.width);
+            QVERIFY(QTest::qWaitForWindowActive(&w.window));
+            w.focusCell(0, column->name());
+            auto *date = qobject_cast<DateEdit *>(w.editor());
+            QVERIFY2(date, c.column);
+            date->selectAll();
+            QTest::keyClicks(date, QStringLiteral("17122026"));
+            QCOMPARE(date->displayText(), QStringLiteral("17.12.2026"));
+            date->setCursorPosition(int(date->displayText().size()));
+            // With the caret at the end, the first character is still at the left edge.
+            QVERIFY2(date->cursorPositionAt(QPoint(4, date->height() / 2)) == 0, c.column);
+            QCOMPARE(date->actions().value(0) && date->actions().value(0)->isVisible(), c.buttonKept);
+        }
     }
 
     void enterMovesToNextCellAndWraps()
