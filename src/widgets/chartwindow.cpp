@@ -310,8 +310,9 @@ void ChartWindow::fitValueAxis(int panel)
 bool ChartWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize)
-        if (const int panel = int(m_views.indexOf(static_cast<QChartView *>(watched))); panel >= 0)
-            fitValueAxis(panel);
+        for (int panel = 0; panel < m_views.size(); ++panel)
+            if (m_views[panel] == watched)
+                fitValueAxis(panel);
     return QDialog::eventFilter(watched, event);
 }
 
