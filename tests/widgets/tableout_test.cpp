@@ -628,17 +628,19 @@ private slots:
         QCOMPARE(bars->barSets()[0]->at(0), 7.0);
     }
 
-    // Three panels side by side with many crew chiefs and sums in the millions: every name
-    // gets a line of its own, and the value labels have room to stand apart.
+    // Three panels side by side with many crew chiefs and sums up to the millions (a year of
+    // the demo company): every name gets a line of its own, and the value labels have room to
+    // stand apart. With these sums, value steps that followed the plot area recursed until the
+    // stack ran out.
     void sideBySidePanelsStayReadable()
     {
         QStringList names;
         QList<double> trips, tons, premium;
         for (int i = 0; i < 36; ++i) {
-            names << QStringLiteral("Şoför Adı Soyadı %1").arg(i + 1);
-            trips << 100 + i;
-            tons << 2'500'000.5 + i * 12'345;
-            premium << 12'345'678.25 - i * 1000;
+            names << QStringLiteral("İbrahim Yıldırım %1").arg(i + 1);
+            trips << 5844 - i * 100;
+            tons << 120'000 - i * 2000;
+            premium << 1'330'000.5 - i * 20000;
         }
         const auto panel = [&](const QString &title, const QList<double> &values, int decimals) {
             return ChartPanel{.title = title, .categories = names, .series = {{title, values}},
@@ -658,7 +660,7 @@ private slots:
             QVERIFY2(plot.height() / 36 >= QFontMetrics(categories->labelsFont()).height(), qPrintable(chart->title()));
             auto *values = qobject_cast<QValueAxis *>(chart->axes(Qt::Horizontal).value(0));
             QVERIFY(values);
-            QVERIFY(values->max() >= 100 + 35);
+            QVERIFY(values->max() >= 5844 - 35 * 100);
             QVERIFY(values->tickCount() >= 2);
             // The widest label, as the axis writes it, fits between two ticks.
             const QString widest = formats::locale().toString(values->max(), 'f', 0);
@@ -666,7 +668,12 @@ private slots:
             QVERIFY2(QFontMetrics(values->labelsFont()).horizontalAdvance(widest) < gap,
                      qPrintable(QStringLiteral("%1: %2 ticks, %3 px apart").arg(chart->title()).arg(values->tickCount()).arg(gap)));
         }
-        // Resized, the window settles: the axes do not keep relaying the charts out.
+        // Resized through many widths, the window settles each time: the axes do not keep
+        // laying the charts out again.
+        for (int width = 1600; width >= 700; width -= 37) {
+            window.resize(width, 500 + width / 3);
+            QTest::qWait(20);
+        }
         window.resize(1000, 600);
         QTest::qWait(200);
         QList<std::shared_ptr<QSignalSpy>> relaid;
