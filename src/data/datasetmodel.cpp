@@ -1,7 +1,6 @@
 #include "datasetmodel.h"
 
 #include <QCoreApplication>
-#include <QScopedValueRollback>
 
 namespace {
 std::function<void(const QString &)> &errorHandler()
@@ -39,7 +38,6 @@ DatasetModel::DatasetModel(Dataset *dataset, QObject *parent)
     connect(dataset, &Dataset::aboutToReset, this, [this] { beginResetModel(); });
     connect(dataset, &Dataset::reset, this, [this] {
         mapFields();
-        const QScopedValueRollback resetting(m_resetting, true);
         endResetModel();
     });
     connect(dataset, &Dataset::rowsAboutToBeInserted, this,
@@ -133,7 +131,7 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation o, int role) cons
 
 bool DatasetModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && !m_resetting && m_dataset && m_dataset->canFetchMore();
+    return !parent.isValid() && m_dataset && m_dataset->canFetchMore();
 }
 
 bool DatasetModel::currentBeyondRowsRead() const
@@ -151,7 +149,7 @@ int DatasetModel::rowsBeyondRead() const
 
 void DatasetModel::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid() || !m_dataset || m_resetting)
+    if (parent.isValid() || !m_dataset)
         return;
     try {
         // A few milliseconds' worth: views fetch on from the event loop, between input events.

@@ -50,7 +50,4 @@ private:
     QPointer<Dataset> m_dataset;
     QStringList m_fieldNames;
     std::vector<int> m_fieldOf; // per column: the dataset's field, -1 while it has none such
-    // While views hear of a reset, a scroll bar clamped to the fewer rows reads as "scrolled to
-    // the end"; the dataset has not yet placed its current row, so no fetch is asked for then.
-    bool m_resetting = false;
 };

@@ -169,7 +169,13 @@ void GridModel::setSourceModel(QAbstractItemModel *model)
                                          return;
                                      }
                                      onSourceReset();
+                                     // The views hearing of it clamp their scroll bars to the
+                                     // fewer rows, which reads as "scrolled to the end", before
+                                     // a re-read dataset has placed its current row again: no
+                                     // fetch is asked for then.
+                                     const bool blocked = std::exchange(m_fetchBlocked, true);
                                      endResetModel();
+                                     m_fetchBlocked = blocked;
                                  })
                       << connect(s, &QAbstractItemModel::layoutAboutToBeChanged, this,
                                  [this] {
