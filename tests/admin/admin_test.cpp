@@ -204,10 +204,15 @@ private slots:
         QCOMPARE(value("select count(*) from firma_tanim").toInt(), 2);
         const QString name = value("select data_yol from firma_tanim where firma_kodu = 'YENİ'").toString();
         QVERIFY2(dataName.match(name).hasMatch(), qPrintable(name));
-        const QDateTime made = QDateTime::fromString(QString::number(before.date().year()) + name.mid(4),
-                                                     "yyyy_HH_mm_ss");
-        // The time of the save, or a second on when the first company's database has its name.
-        QVERIFY2(made.time() >= before.time() && made.time() <= QTime::currentTime().addSecs(2),
+        // The time of the save, or a second on when the first company's database has its name;
+        // the clock may pass midnight (and the year) meanwhile.
+        const QDateTime after = QDateTime::currentDateTime().addSecs(2);
+        const QTime madeAt = QTime::fromString(name.mid(5), "HH_mm_ss");
+        int since = before.time().secsTo(madeAt);
+        if (since < 0)
+            since += 24 * 3600;
+        QVERIFY2(madeAt.isValid() && since <= before.secsTo(after), qPrintable(name));
+        QVERIFY2(name.left(4).toInt() == before.date().year() || name.left(4).toInt() == after.date().year(),
                  qPrintable(name));
         const QString file = m_inst->dbFolder() + "/" + name + ".FDB";
         QCOMPARE(readAll(file), readAll(m_inst->templateDatabase()));

@@ -197,9 +197,10 @@ private slots:
         QCOMPARE(shift, -1);
         QVERIFY(Frm_Sefer.isNull());
         QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 1);
-        QCOMPARE(query(QStringLiteral("select tarih from sefer")).toDate(), QDate::currentDate());
-        const QTime saat = query(QStringLiteral("select saat from sefer")).toTime();
-        QVERIFY(qAbs(saat.secsTo(QTime::currentTime())) < 120);
+        // Today's date and time, taken together so that a run across midnight holds too.
+        const QDateTime stored(query(QStringLiteral("select tarih from sefer")).toDate(),
+                               query(QStringLiteral("select saat from sefer")).toTime());
+        QVERIFY2(qAbs(stored.secsTo(QDateTime::currentDateTime())) < 120, qPrintable(stored.toString()));
         QCOMPARE(count(QStringLiteral(
                      "select count(*) from sefer where evrakno is null and semt is null and mahalle is null and "
                      "cadde is null and sokak is null and cinsi is null and serino is null and plaka is null "

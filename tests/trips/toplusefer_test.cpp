@@ -317,8 +317,10 @@ private slots:
         }));
         QVERIFY(Frm_TopluSefer.isNull());
         QCOMPARE(count(QStringLiteral("select count(*) from sefer where evrakno = 'E-77'")), 1);
-        QCOMPARE(query(QStringLiteral("select tarih from sefer")).toDate(), QDate::currentDate());
-        QVERIFY(qAbs(query(QStringLiteral("select saat from sefer")).toTime().secsTo(QTime::currentTime())) < 120);
+        // Today's date and time, taken together so that a run across midnight holds too.
+        const QDateTime stored(query(QStringLiteral("select tarih from sefer")).toDate(),
+                               query(QStringLiteral("select saat from sefer")).toTime());
+        QVERIFY2(qAbs(stored.secsTo(QDateTime::currentDateTime())) < 120, qPrintable(stored.toString()));
         QCOMPARE(sefer()->value(QStringLiteral("EVRAKNO")).toString(), QStringLiteral("E-77"));
     }
 
