@@ -110,8 +110,8 @@ Options:
   --seed N           Seed of the demo data; the same seed gives the same trips (default 1).
   --db-user NAME     Database account (when the secret store holds a password: the one
                      Db_Ayar.ini names, else SYSDBA). Its password comes from the secret
-                     store when it holds one; otherwise none is given and the Firebird
-                     client's ISC_USER / ISC_PASSWORD apply, as they do for the program.
+                     store when it holds one and ISC_PASSWORD is not set; otherwise none is
+                     given and the Firebird client's ISC_USER / ISC_PASSWORD apply.
                      Embedded then acts as the user running this tool, who owns the
                      databases it makes, as the program run by that user expects. For init
                      on a server these are the administrator's credentials.

@@ -299,6 +299,10 @@ fb::Credentials defaultCredentials(const QString &user)
     fb::Credentials c;
     if (!user.isEmpty())
         c.user = user;
+    // A password given in the environment is given on purpose (an administrator's, for init on
+    // a server): it wins over a stored one, which may belong to another installation's account.
+    if (qEnvironmentVariableIsSet("ISC_PASSWORD"))
+        return c;
     if (std::optional<QString> stored = secrets::read(secrets::Entry::DatabasePassword)) {
         // The stored password is that of the installation's account, as the program uses it.
         c.user = user.isEmpty() ? settings::databaseUser() : user;
@@ -362,6 +366,17 @@ void createAccount(const QString &dbFolder, const fb::Credentials &admin, const 
     const QString account = accountName(name);
     attempt(QStringLiteral("database account %1").arg(account), [&] {
         inScratchDatabase(dbFolder, admin, [&](fb::Connection &c) {
+            // Another installation's account keeps its password: refuse before touching it.
+            fb::Transaction t(&c);
+            fb::Statement exists(&c, QStringLiteral("select count(*) from sec$users where sec$user_name = :NAME"));
+            exists.setParameter(QStringLiteral("NAME"), account);
+            exists.openCursor(&t);
+            const bool taken = exists.fetch() && exists.value(0).toInt() > 0;
+            exists.closeCursor();
+            t.commit();
+            if (taken)
+                throw Error(QStringLiteral("database account %1").arg(account),
+                            QStringLiteral("already exists on the server; name another with --db-account"));
             c.executeImmediate(QStringLiteral("create user %1 password %2").arg(account, sqlLiteral(password)));
             // The company window makes every new company's data database as this account.
             c.executeImmediate(QStringLiteral("grant create database to user %1").arg(account));

@@ -51,7 +51,8 @@ void createCompanyDatabase(const QString &file, const fb::Credentials &credentia
 void createDataDatabase(const QString &file, const fb::Credentials &credentials);
 
 // Setup's database account, attached the way the program attaches: the password from the
-// secret store with the given user (SYSDBA when none is named); with no stored password only
+// secret store with the given user (SYSDBA when none is named); with ISC_PASSWORD set in the
+// environment, or with no stored password, only
 // a user named on purpose, so that the client's ISC_USER / ISC_PASSWORD apply and the
 // embedded engine acts as the user running the tool. That user then owns the databases it
 // makes, and the program, run by the same user, may use them.

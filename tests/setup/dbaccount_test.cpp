@@ -306,7 +306,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("administrator") << "server" << QStringList{"--db-account", "sysdba"} << "SYSDBA";
         QTest::newRow("not a name") << "server" << QStringList{"--db-account", "x'; drop"} << "not a plain name";
-        QTest::newRow("existing account") << "server" << QStringList{"--db-account", "{account}"} << "";
+        QTest::newRow("existing account") << "server" << QStringList{"--db-account", "{account}"} << "already exists";
         QTest::newRow("embedded") << "local" << QStringList{"--db-account", "KALVORA"} << "only for a database folder on a server";
     }
 
