@@ -42,6 +42,8 @@ public:
     void saveXlsx() const;
     void savePdfTo(const QString &path) const;
     bool saveXlsxTo(const QString &path) const;
+    // The title block the pages carry now: what the window last listed.
+    tableprint::Title title() const { return m_title(); }
 
 private:
     QPointer<QShortcut> m_shortcut;

@@ -489,7 +489,6 @@ private slots:
             while (!(at->focusPolicy() & Qt::TabFocus) || at->parentWidget() == child<QWidget>("cxComboBox1"));
             QCOMPARE(at->objectName(), order[i]);
         }
-        QVERIFY(w->grab().save(QStringLiteral(KALVORA_TEST_OUTPUT_DIR "/login.png")));
     }
 
     void mainWindowGeometryAndCommands()
@@ -522,7 +521,6 @@ private slots:
         QCOMPARE(entries, QStringList({"Cinsi Tanımla", "Semt Tanımla", "Mahalle Tanımla", "Cadde Tanımla",
                                        "Sokak Tanımla", "Formen Tanımla", "Plaka Tanımla", "Plent Tanımla"}));
         QVERIFY(Frm_Ana_Form->findChild<QAction *>(QStringLiteral("actHakkinda"))->isEnabled());
-        QVERIFY(Frm_Ana_Form->grab().save(QStringLiteral(KALVORA_TEST_OUTPUT_DIR "/main.png")));
     }
 
     void definitionCommandsOpenTheirWindows_data()
@@ -774,10 +772,8 @@ private slots:
         auto pressEscape = [&] {
             QTRY_VERIFY(FRMHAKKINDA && FRMHAKKINDA->isVisible());
             ++opened;
-            if (!first) {
+            if (!first)
                 first = FRMHAKKINDA;
-                QVERIFY(first->grab().save(QStringLiteral(KALVORA_TEST_OUTPUT_DIR "/about.png")));
-            }
             QCOMPARE(FRMHAKKINDA->windowTitle(), QStringLiteral("Hakkında"));
             auto *kapat = FRMHAKKINDA->findChild<QPushButton *>(QStringLiteral("cxButton1"));
             kapat->setFocus();

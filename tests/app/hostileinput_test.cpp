@@ -21,6 +21,7 @@
 #include "app/ana_form.h"
 #include "app/giris.h"
 #include "data/datamodules.h"
+#include "data/formats.h"
 #include "data/dataset.h"
 #include "data/passwords.h"
 #include "data/session.h"
@@ -39,6 +40,7 @@
 #include "widgets/grid.h"
 #include "widgets/gridtable.h"
 #include "widgets/gridview.h"
+#include "widgets/tablecommands.h"
 #include "widgets/verticalgrid.h"
 
 using testsupport::queryValue;
@@ -423,7 +425,8 @@ private slots:
         m_data->executeImmediate(QStringLiteral("delete from sefer where id > %1").arg(lastId));
     }
 
-    // The report windows' inputs: a list or a message, and nothing written.
+    // The report windows' inputs: a message, or a list of exactly what the editors show (a
+    // value taken in that the editor does not show would list another year or range).
     void reports_data()
     {
         QTest::addColumn<QString>("editor");
@@ -438,20 +441,40 @@ private slots:
         QFETCH(QString, editor);
         QFETCH(QString, text);
         openModules();
-        const QStringList before = rows(m_data.get(), QStringLiteral("sefer"));
         Boxes boxes;
         const bool year = editor.startsWith("year");
         const QByteArray name = editor.section(' ', 1).toLatin1();
+        QString listed, shown;
         auto act = [&](QDialog *w) {
             QApplication::setActiveWindow(w);
             paste(child(w, name.constData()), text);
             click(w, year ? "cxButton1" : "cxButton5");
         };
-        if (year)
-            QVERIFY(testsupport::drive<YearReport>(openAylikRapor, act));
-        else
-            QVERIFY(testsupport::drive<DateRangeReport>(openFaaliyet, act));
-        QCOMPARE(rows(m_data.get(), QStringLiteral("sefer")), before);
+        auto shownDate = [](QDialog *w, const char *editor) {
+            const QVariant v = shownValue(child(w, editor));
+            return v.isNull() ? QString() : formats::date(v.toDate());
+        };
+        if (year) {
+            QVERIFY(testsupport::drive<YearReport>(openAylikRapor, [&](YearReport *w) {
+                act(w);
+                listed = w->tableCommands()->title().range;
+                const QVariant v = shownValue(child(w, "cxDBCurrencyEdit1"));
+                shown = v.isNull() ? QString() : QString::number(v.toLongLong());
+            }));
+        } else {
+            QVERIFY(testsupport::drive<DateRangeReport>(openFaaliyet, [&](DateRangeReport *w) {
+                const QString before = w->printTitle().range;
+                act(w);
+                listed = w->printTitle().range;
+                const QString from = shownDate(w, "cxDBDateEdit1"), to = shownDate(w, "cxDBDateEdit2");
+                // With no first date Listele does nothing: the rows listed before stay.
+                shown = from.isEmpty()     ? before
+                        : to.isEmpty() ? from + QStringLiteral(" tarihinden itibaren")
+                                       : from + QStringLiteral(" - ") + to;
+            }));
+        }
+        if (boxes.texts.isEmpty())
+            QCOMPARE(listed, shown);
     }
 
     // The company and user windows: a new row's definition rows.

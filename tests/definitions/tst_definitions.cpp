@@ -31,19 +31,27 @@ using testsupport::drive;
 const QString used = QStringLiteral("KULLANILAN");
 const QString unused = QStringLiteral("BOŞ DEĞER");
 
+// The texts are written out here rather than taken from the windows' own table, so that a
+// typo there fails the test.
 struct Window
 {
     const char *className;
     void (*open)();
     QString table;
     QString tripColumn;
+    QString title;
+    QString columnCaption;
 };
 
 const Window windows[] = {
-    {"TFrm_Cinsi", openCinsi, "CINSI", "CINSI"},       {"TFrm_Semt", openSemt, "SEMT", "SEMT"},
-    {"TFrm_Mahelle", openMahelle, "MAHALLE", "MAHALLE"}, {"TFrm_Cadde", openCadde, "CADDE", "CADDE"},
-    {"TFrm_Sokak", openSokak, "SOKAK", "SOKAK"},       {"TFrm_Formen", openFormen, "FORMEN", "EKIP_BASI"},
-    {"TFrm_Plaka", openPlaka, "PLAKA", "PLAKA"},       {"TFrm_Plent", openPlent, "PLENT", "PLENT"},
+    {"TFrm_Cinsi", openCinsi, "CINSI", "CINSI", "Cinsi Tanım", "Cinsi"},
+    {"TFrm_Semt", openSemt, "SEMT", "SEMT", "Semt Tanım", "Semt"},
+    {"TFrm_Mahelle", openMahelle, "MAHALLE", "MAHALLE", "Mahalle Tanım", "Mahalle"},
+    {"TFrm_Cadde", openCadde, "CADDE", "CADDE", "Cadde Tanım", "Cadde"},
+    {"TFrm_Sokak", openSokak, "SOKAK", "SOKAK", "Sokak Tanım", "Sokak"},
+    {"TFrm_Formen", openFormen, "FORMEN", "EKIP_BASI", "FormenTanım (Şoför)", "Formen (Şoför)"},
+    {"TFrm_Plaka", openPlaka, "PLAKA", "PLAKA", "Plaka Tanım", "Plaka"},
+    {"TFrm_Plent", openPlent, "PLENT", "PLENT", "Plent Tanım", "Plent"},
 };
 
 void click(QWidget *window, const char *button)
@@ -123,8 +131,6 @@ private slots:
     {
         QFETCH(int, window);
         const Window &w = windows[window];
-        const LookupMember *m = lookupMember(w.className);
-        QVERIFY(m);
         QString className, title, caption;
         int shown = -1;
         QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
@@ -137,8 +143,8 @@ private slots:
             click(f, "cxButton2");
         }));
         QCOMPARE(className, QLatin1String(w.className));
-        QCOMPARE(title, m->caption);
-        QCOMPARE(caption, m->columnCaption);
+        QCOMPARE(title, w.title);
+        QCOMPARE(caption, w.columnCaption);
         QCOMPARE(shown, 2);
     }
 
@@ -450,10 +456,9 @@ private slots:
 
     // The windows as a clerk meets them: fixed dialogs, the add/delete buttons at the left and
     // save/cancel at the right, the value column across the grid, the settings box offering
-    // "0" to "4". Both are also rendered into the build folder to be looked at.
+    // "0" to "4".
     void layoutAndRender()
     {
-        const QString dir = QCoreApplication::applicationDirPath();
         QVERIFY(drive<LookupForm>(openFormen, [&](LookupForm *f) {
             QCOMPARE(f->minimumSize(), f->maximumSize());
             QVERIFY(!(f->windowFlags() & Qt::WindowCloseButtonHint));
@@ -469,7 +474,6 @@ private slots:
             QVERIFY(value && value->isVisible());
             QVERIFY(value->width() >= view->width() * 3 / 4);
             QVERIFY(!view->column(QStringLiteral("Grid_Kodu"))->isVisible());
-            QVERIFY(f->grab().save(dir + QStringLiteral("/lookup_formen.png")));
             click(f, "cxButton2");
         }));
         QVERIFY(drive<TFrm_Tanimlar>(openTanimlar, [&](TFrm_Tanimlar *f) {
@@ -483,7 +487,6 @@ private slots:
             for (int i = 0; i < box->count(); ++i)
                 items << box->itemText(i);
             QCOMPARE(items, QStringList({"0", "1", "2", "3", "4"}));
-            QVERIFY(f->grab().save(dir + QStringLiteral("/tanimlar.png")));
             click(f, "cxButton2");
         }));
     }

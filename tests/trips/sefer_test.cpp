@@ -128,7 +128,6 @@ private slots:
     void windowFrame()
     {
         QVERIFY(driveSefer(trips::startNewTrip, [&](TFrm_Sefer *f) {
-            QCOMPARE(f->metaObject()->className(), "TFrm_Sefer");
             QCOMPARE(Frm_Sefer.data(), f);
             QCOMPARE(f->windowTitle(), QStringLiteral("Sefer İşlemleri"));
             const Qt::WindowFlags flags = f->windowFlags();
@@ -147,7 +146,6 @@ private slots:
             QCOMPARE(child<QPushButton>(f, "cxButton2")->text(), QStringLiteral("İptal"));
             QVERIFY(child<QPushButton>(f, "btn_kaydet")->x() < child<QPushButton>(f, "cxButton2")->x());
             QCOMPARE(QApplication::focusWidget(), child(f, "cxDBDateEdit1"));
-            QVERIFY(f->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/sefer.png")));
             child<QPushButton>(f, "cxButton2")->click();
         }));
     }

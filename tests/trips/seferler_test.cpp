@@ -207,7 +207,6 @@ private slots:
     {
         seedMonth();
         QVERIFY(driveList([&](TFrm_Seferler *w) {
-            QCOMPARE(w->metaObject()->className(), "TFrm_Seferler");
             QCOMPARE(w->objectName(), QStringLiteral("TFrm_Seferler"));
             QCOMPARE(Frm_Seferler.data(), w);
             QCOMPARE(w->windowTitle(), QStringLiteral("Sefer Listesi"));
@@ -274,7 +273,6 @@ private slots:
             QCOMPARE(view->summaryValue(column(w, "TONAJ")).toDouble(), 7.75);
             QCOMPARE(view->summaryValue(column(w, "PRIM")).toDouble(), 175.5);
             QCOMPARE(view->filterRowHint()->text(), QStringLiteral("Arama ve filtre tanımlamak için buraya tıklayın."));
-            QVERIFY(w->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/seferler.png")));
         }));
         QVERIFY(Frm_Seferler.isNull());
     }

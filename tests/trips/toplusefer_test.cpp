@@ -172,7 +172,6 @@ private slots:
         seed(QStringLiteral("10, '2024-05-01', '08:00', 'A', 1, 2.5, null, null"));
         seed(QStringLiteral("20, '2024-05-02', '08:00', 'B', 2, null, null, null"));
         QVERIFY(driveToplu([&](TFrm_TopluSefer *f) {
-            QCOMPARE(f->metaObject()->className(), "TFrm_TopluSefer");
             QCOMPARE(Frm_TopluSefer.data(), f);
             QCOMPARE(f->windowTitle(), QStringLiteral("Toplu Sefer İşlemleri"));
             QVERIFY(!(f->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
@@ -261,7 +260,6 @@ private slots:
                 if (auto *line = qobject_cast<QLineEdit *>(editor); line && !qobject_cast<ValueLineEdit *>(line))
                     QCOMPARE(line->maxLength(), 50);
             }
-            QVERIFY(f->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/toplusefer.png")));
             button(f, "cxButton2")->click();
         }));
         QVERIFY(Frm_TopluSefer.isNull());

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -264,13 +265,21 @@ private slots:
         QApplication::sendEvent(grid.viewport(), &event);
         QCOMPARE(entries, QStringList({"Genişlet", "Daralt (-)", "Tümünü Genişlet", "Tümünü Daralt"}));
 
-        // Painting every state, scrolled or not, is sound.
+        // Every state, scrolled or not, paints cells (a viewport of one colour painted none).
+        auto paintsCells = [&grid] {
+            const QImage img = grid.viewport()->grab().toImage();
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (img.pixel(x, y) != img.pixel(0, 0))
+                        return true;
+            return false;
+        };
         t->expandAll();
-        QVERIFY(!grid.grab().isNull());
+        QVERIFY(paintsCells());
         grid.resize(300, 120);
         grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
         grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
-        QVERIFY(!grid.grab().isNull());
+        QVERIFY(paintsCells());
     }
 
     // The workbook shows what the screen shows with every group open: the kinds over their
