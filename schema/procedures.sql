@@ -9,12 +9,11 @@ SET TERM ^ ;
 
 -- Activity and summary: one row per foreman, address (its non-blank parts joined), dispatch
 -- for the summary, and kind, in Turkish order. Sorting every trip of the range on those wide
--- keys under PXW_TURK took three times a year report, so the trips are grouped first under
--- the binary collation on their stored texts cut to 40 characters (short sort records); the
+-- computed keys under PXW_TURK took three times a year report, so the trips are grouped first
+-- on the stored texts under the binary collation, which sorts on the bytes as they are (old
+-- databases' NONE columns are cast to the character set first); the
 -- few grouped rows are then joined into addresses, grouped again and ordered under PXW_TURK,
--- which also merges parts that make the same address. Texts longer than that could fall into
--- one group when cut: the groups that hold one sort first, and then the range is grouped
--- again on whole texts.
+-- which also merges NULL with empty text and parts that make the same address.
 
 create or alter procedure sp_faaliyet (p1 date, p2 date)
 returns (
@@ -27,11 +26,10 @@ returns (
 as
   declare lo date;
   declare hi date;
-  declare longest integer;
 begin
   lo = coalesce(p1, date '0001-01-01');
   hi = coalesce(p2, date '9999-12-31');
-  for select r.formen, r.adres, r.cinsi, sum(r.n), sum(r.t), sum(r.p), max(r.w)
+  for select r.formen, r.adres, r.cinsi, sum(r.n), sum(r.t), sum(r.p)
       from (
         select
           cast(coalesce(g.f, '') as varchar(100) character set win1254) collate pxw_turk as formen,
@@ -41,52 +39,23 @@ begin
                       || coalesce(', ' || nullif(trim(g.sokak), ''), '') from 3)
                as varchar(410) character set win1254) collate pxw_turk as adres,
           cast(coalesce(g.c, '') as varchar(100) character set win1254) collate pxw_turk as cinsi,
-          g.n, g.t, g.p, g.w
+          g.n, g.t, g.p
         from (
-          select cast(substring(s.ekip_basi from 1 for 40) as varchar(40) character set win1254) collate win1254 as f,
-                 cast(substring(s.semt from 1 for 40) as varchar(40) character set win1254) collate win1254 as semt,
-                 cast(substring(s.mahalle from 1 for 40) as varchar(40) character set win1254) collate win1254 as mahalle,
-                 cast(substring(s.cadde from 1 for 40) as varchar(40) character set win1254) collate win1254 as cadde,
-                 cast(substring(s.sokak from 1 for 40) as varchar(40) character set win1254) collate win1254 as sokak,
-                 cast(substring(s.cinsi from 1 for 40) as varchar(40) character set win1254) collate win1254 as c,
-                 count(*) as n, coalesce(sum(s.tonaj), 0) as t, coalesce(sum(s.prim), 0) as p,
-                 max(maxvalue(coalesce(char_length(s.ekip_basi), 0),
-                            coalesce(char_length(s.semt), 0),
-                            coalesce(char_length(s.mahalle), 0),
-                            coalesce(char_length(s.cadde), 0),
-                            coalesce(char_length(s.sokak), 0),
-                            coalesce(char_length(s.cinsi), 0))) as w
+          select cast(s.ekip_basi as varchar(100) character set win1254) collate win1254 as f,
+                 cast(s.semt as varchar(100) character set win1254) collate win1254 as semt,
+                 cast(s.mahalle as varchar(100) character set win1254) collate win1254 as mahalle,
+                 cast(s.cadde as varchar(100) character set win1254) collate win1254 as cadde,
+                 cast(s.sokak as varchar(100) character set win1254) collate win1254 as sokak,
+                 cast(s.cinsi as varchar(100) character set win1254) collate win1254 as c,
+                 count(*) as n, coalesce(sum(s.tonaj), 0) as t, coalesce(sum(s.prim), 0) as p
           from sefer s
           where s.tarih between :lo and :hi
           group by 1, 2, 3, 4, 5, 6) g) r
       group by 1, 2, 3
-      order by iif(max(r.w) > 40, 0, 1), 1, 2, 3
-      into :formen, :adres, :cinsi, :sefer, :tonaj, :prim, :longest
+      order by 1, 2, 3
+      into :formen, :adres, :cinsi, :sefer, :tonaj, :prim
   do
-  begin
-    if (longest > 40) then
-      leave;
     suspend;
-  end
-  if (longest > 40) then
-    for select
-          cast(coalesce(s.ekip_basi, '') as varchar(100) character set win1254) collate pxw_turk,
-          cast(substring(coalesce(', ' || nullif(trim(s.semt), ''), '')
-                      || coalesce(', ' || nullif(trim(s.mahalle), ''), '')
-                      || coalesce(', ' || nullif(trim(s.cadde), ''), '')
-                      || coalesce(', ' || nullif(trim(s.sokak), ''), '') from 3)
-               as varchar(410) character set win1254) collate pxw_turk,
-          cast(coalesce(s.cinsi, '') as varchar(100) character set win1254) collate pxw_turk,
-          count(*),
-          coalesce(sum(s.tonaj), 0),
-          coalesce(sum(s.prim), 0)
-        from sefer s
-        where s.tarih between :lo and :hi
-        group by 1, 2, 3
-        order by 1, 2, 3
-        into :formen, :adres, :cinsi, :sefer, :tonaj, :prim
-    do
-      suspend;
 end^
 
 create or alter procedure sp_icmal (p1 date, p2 date)
@@ -101,11 +70,10 @@ returns (
 as
   declare lo date;
   declare hi date;
-  declare longest integer;
 begin
   lo = coalesce(p1, date '0001-01-01');
   hi = coalesce(p2, date '9999-12-31');
-  for select r.formen, r.adres, r.sevk, r.cinsi, sum(r.n), sum(r.t), sum(r.p), max(r.w)
+  for select r.formen, r.adres, r.sevk, r.cinsi, sum(r.n), sum(r.t), sum(r.p)
       from (
         select
           cast(coalesce(g.f, '') as varchar(100) character set win1254) collate pxw_turk as formen,
@@ -116,55 +84,24 @@ begin
                as varchar(410) character set win1254) collate pxw_turk as adres,
           cast(coalesce(g.sevk, '') as varchar(50) character set win1254) collate pxw_turk as sevk,
           cast(coalesce(g.c, '') as varchar(100) character set win1254) collate pxw_turk as cinsi,
-          g.n, g.t, g.p, g.w
+          g.n, g.t, g.p
         from (
-          select cast(substring(s.ekip_basi from 1 for 40) as varchar(40) character set win1254) collate win1254 as f,
-                 cast(substring(s.semt from 1 for 40) as varchar(40) character set win1254) collate win1254 as semt,
-                 cast(substring(s.mahalle from 1 for 40) as varchar(40) character set win1254) collate win1254 as mahalle,
-                 cast(substring(s.cadde from 1 for 40) as varchar(40) character set win1254) collate win1254 as cadde,
-                 cast(substring(s.sokak from 1 for 40) as varchar(40) character set win1254) collate win1254 as sokak,
-                 cast(substring(s.sevk from 1 for 40) as varchar(40) character set win1254) collate win1254 as sevk,
-                 cast(substring(s.cinsi from 1 for 40) as varchar(40) character set win1254) collate win1254 as c,
-                 count(*) as n, coalesce(sum(s.tonaj), 0) as t, coalesce(sum(s.prim), 0) as p,
-                 max(maxvalue(coalesce(char_length(s.ekip_basi), 0),
-                            coalesce(char_length(s.semt), 0),
-                            coalesce(char_length(s.mahalle), 0),
-                            coalesce(char_length(s.cadde), 0),
-                            coalesce(char_length(s.sokak), 0),
-                            coalesce(char_length(s.sevk), 0),
-                            coalesce(char_length(s.cinsi), 0))) as w
+          select cast(s.ekip_basi as varchar(100) character set win1254) collate win1254 as f,
+                 cast(s.semt as varchar(100) character set win1254) collate win1254 as semt,
+                 cast(s.mahalle as varchar(100) character set win1254) collate win1254 as mahalle,
+                 cast(s.cadde as varchar(100) character set win1254) collate win1254 as cadde,
+                 cast(s.sokak as varchar(100) character set win1254) collate win1254 as sokak,
+                 cast(s.sevk as varchar(50) character set win1254) collate win1254 as sevk,
+                 cast(s.cinsi as varchar(100) character set win1254) collate win1254 as c,
+                 count(*) as n, coalesce(sum(s.tonaj), 0) as t, coalesce(sum(s.prim), 0) as p
           from sefer s
           where s.tarih between :lo and :hi
           group by 1, 2, 3, 4, 5, 6, 7) g) r
       group by 1, 2, 3, 4
-      order by iif(max(r.w) > 40, 0, 1), 1, 2, 3, 4
-      into :formen, :adres, :sevk, :cinsi, :sefer, :tonaj, :prim, :longest
+      order by 1, 2, 3, 4
+      into :formen, :adres, :sevk, :cinsi, :sefer, :tonaj, :prim
   do
-  begin
-    if (longest > 40) then
-      leave;
     suspend;
-  end
-  if (longest > 40) then
-    for select
-          cast(coalesce(s.ekip_basi, '') as varchar(100) character set win1254) collate pxw_turk,
-          cast(substring(coalesce(', ' || nullif(trim(s.semt), ''), '')
-                      || coalesce(', ' || nullif(trim(s.mahalle), ''), '')
-                      || coalesce(', ' || nullif(trim(s.cadde), ''), '')
-                      || coalesce(', ' || nullif(trim(s.sokak), ''), '') from 3)
-               as varchar(410) character set win1254) collate pxw_turk,
-          cast(coalesce(s.sevk, '') as varchar(50) character set win1254) collate pxw_turk,
-          cast(coalesce(s.cinsi, '') as varchar(100) character set win1254) collate pxw_turk,
-          count(*),
-          coalesce(sum(s.tonaj), 0),
-          coalesce(sum(s.prim), 0)
-        from sefer s
-        where s.tarih between :lo and :hi
-        group by 1, 2, 3, 4
-        order by 1, 2, 3, 4
-        into :formen, :adres, :sevk, :cinsi, :sefer, :tonaj, :prim
-    do
-      suspend;
 end^
 
 create or alter procedure sp_aylik (p1 integer)
