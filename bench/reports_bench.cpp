@@ -201,6 +201,24 @@ void listing()
         bench::info(prefix + ".list_year window (s)", median(window));
         delete w;
     }
+
+    // A month, the range the window opens with: from "Listele" until the pivot is painted.
+    const QDate month = QDate::currentDate().addMonths(-1);
+    const QDate monthFirst(month.year(), month.month(), 1);
+    auto *w = new TFrm_Faaliyet;
+    w->show();
+    QApplication::processEvents();
+    w->Tbl_Sorgu->setValue(QStringLiteral("FTARIH"), monthFirst);
+    w->Tbl_Sorgu->setValue(QStringLiteral("ETARIH"), monthFirst.addMonths(1).addDays(-1));
+    const ReportCase &faaliyet = cases[0];
+    listSeconds(faaliyet, w);
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i)
+        times.push_back(listSeconds(faaliyet, w));
+    if (faaliyet.listedRows(w) == 0)
+        throw std::runtime_error("faaliyet: a month listed no rows");
+    bench::report("reports.faaliyet.list_month first painted, 1M trips (s)", median(times), 0.5);
+    delete w;
 }
 
 // The year procedures against the plain GROUP BY over the same trips; both must give the same
@@ -266,6 +284,99 @@ void yearProcedures()
     }
 }
 
+// The plain GROUP BY that states what the date-range procedures return: one row per foreman,
+// address (its non-blank parts joined), dispatch for the summary, and kind, in Turkish order.
+QString rangeGroupBy(bool sevk)
+{
+    const QString text = QStringLiteral("cast(coalesce(%1, '') as varchar(100) character set win1254) collate pxw_turk, ");
+    return QStringLiteral("select ") + text.arg(QStringLiteral("ekip_basi"))
+           + QStringLiteral("cast(substring(coalesce(', ' || nullif(trim(semt), ''), '') "
+                            "|| coalesce(', ' || nullif(trim(mahalle), ''), '') "
+                            "|| coalesce(', ' || nullif(trim(cadde), ''), '') "
+                            "|| coalesce(', ' || nullif(trim(sokak), ''), '') from 3) "
+                            "as varchar(410) character set win1254) collate pxw_turk, ")
+           + (sevk ? text.arg(QStringLiteral("sevk")) : QString()) + text.arg(QStringLiteral("cinsi"))
+           + QStringLiteral("count(*), coalesce(sum(tonaj), 0), coalesce(sum(prim), 0) "
+                            "from sefer where tarih between :p1 and :p2 ")
+           + (sevk ? QStringLiteral("group by 1, 2, 3, 4 order by 1, 2, 3, 4")
+                   : QStringLiteral("group by 1, 2, 3 order by 1, 2, 3"));
+}
+
+// The activity and summary procedures of a year against the plain GROUP BY, row for row, with
+// trips added for the cases the demo data lacks; then their times against the year procedure
+// over the same trips, which one grouped pass takes.
+void rangeProcedures()
+{
+    Module m(bench::databaseWithTrips(1000000));
+    fb::Connection *c = Frm_DataModule->IBDatabase;
+    const int year = benchYear();
+    const QDate first(year, 1, 1), last(year, 12, 31);
+    auto param = [&](const QString &name) -> QVariant {
+        if (name == QLatin1String("P1"))
+            return first;
+        return name == QLatin1String("P2") ? QVariant(last) : QVariant(year);
+    };
+    auto rows = [&](fb::Transaction *t, const QString &sql, std::vector<QStringList> *out) {
+        fb::Statement s(c, sql, fb::Statement::Parameters::Named, t);
+        s.setParameters(param);
+        s.openCursor(t);
+        while (s.fetch()) {
+            if (!out)
+                continue;
+            QStringList row;
+            for (int f = 0; f < int(s.fields().size()); ++f)
+                row << s.value(f).toString();
+            out->push_back(row);
+        }
+    };
+    {
+        // NULL, empty and blank texts, Turkish letters, one address in one part or two, and a
+        // foreman in two addresses; rolled back afterwards.
+        fb::Transaction t(c);
+        const QString date = first.addDays(40).toString(Qt::ISODate);
+        const char *trips[] = {
+            "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+            "'', '', '', '  ', '', '', '', 1",
+            "'Çağrı Işık', 'Kadıköy, Moda', NULL, NULL, NULL, 'Kum', 'Mikser', 2",
+            "'Çağrı Işık', 'Kadıköy', ' Moda ', '', NULL, 'Kum', 'Mikser', 3",
+            "'Çağrı Işık', 'Üsküdar', 'İçerenköy', 'Ihlamur', 'Şair', 'Çakıl', 'Pompalı', 4",
+            "'Cem Ünal', 'ığdır', NULL, NULL, NULL, 'Kireç', '', 5",
+        };
+        int id = 2000000000;
+        for (const char *trip : trips) {
+            fb::Statement s(c, QStringLiteral("insert into sefer (id, tarih, ekip_basi, semt, mahalle, cadde, "
+                                              "sokak, cinsi, sevk, tonaj, prim) values (%1, '%2', %3, 1.5)")
+                                   .arg(id++).arg(date, QString::fromUtf8(trip)),
+                            fb::Statement::Parameters::Named, &t);
+            s.execute(&t);
+        }
+        for (const bool sevk : {false, true}) {
+            std::vector<QStringList> a, b;
+            rows(&t, sevk ? QStringLiteral("select * \nfrom SP_ICMAL(:p1,:p2)") : QStringLiteral("select * \nfrom SP_faaliyet(:p1,:p2)"), &a);
+            rows(&t, rangeGroupBy(sevk), &b);
+            if (a != b || a.empty())
+                throw std::runtime_error(sevk ? "sp_icmal: the procedure and the GROUP BY disagree"
+                                              : "sp_faaliyet: the procedure and the GROUP BY disagree");
+        }
+        t.rollback();
+    }
+    auto run = [&](const QString &sql) {
+        return [&, sql] {
+            fb::Transaction t(c);
+            rows(&t, sql, nullptr);
+            t.commit();
+        };
+    };
+    const std::vector<double> t = bench::medianSecondsInTurns(
+        5, {run(QStringLiteral("select * \nfrom SP_faaliyet(:p1,:p2)")), run(QStringLiteral("select * \nfrom SP_ICMAL(:p1,:p2)")),
+            run(QStringLiteral("select * from SP_AYLIK(:p3)"))});
+    bench::report("reports.sp_faaliyet year / sp_aylik year, 1M trips", t[0] / t[2], 1.3);
+    bench::report("reports.sp_icmal year / sp_aylik year, 1M trips", t[1] / t[2], 1.3);
+    bench::info("reports.sp_faaliyet year (s)", t[0]);
+    bench::info("reports.sp_icmal year (s)", t[1]);
+    bench::info("reports.sp_aylik year (s)", t[2]);
+}
+
 // The activity pivot of ten thousand result rows, from the model's reset to the layout.
 void pivotLayout()
 {
@@ -301,6 +412,7 @@ void pivotLayout()
 
 bench::Register r1("reports.list_year", listing);
 bench::Register r2("reports.year_procedures", yearProcedures);
-bench::Register r3("pivot.layout", pivotLayout);
+bench::Register r3("reports.range_procedures", rangeProcedures);
+bench::Register r4("pivot.layout", pivotLayout);
 
 } // namespace

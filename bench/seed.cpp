@@ -49,6 +49,13 @@ struct SeededDatabase
                 QFile::remove(part);
                 seed(part, trips);
                 QFile::rename(part, file);
+            } else {
+                // A kept database has the report procedures of the build that made it; the
+                // figures are about the current ones, as an upgrade installs them.
+                fb::Connection c;
+                c.open(file);
+                c.runScript(setup::schemaScript(QStringLiteral("procedures.sql")), setup::schemaDir());
+                c.close();
             }
             return;
         }

@@ -7,6 +7,14 @@
 
 SET TERM ^ ;
 
+-- Activity and summary: one row per foreman, address (its non-blank parts joined), dispatch
+-- for the summary, and kind, in Turkish order. Sorting every trip of the range on those wide
+-- computed keys under PXW_TURK took three times a year report, so the trips are grouped first
+-- on the stored texts under the binary collation, which sorts on the bytes as they are (old
+-- databases' NONE columns are cast to the character set first); the
+-- few grouped rows are then joined into addresses, grouped again and ordered under PXW_TURK,
+-- which also merges NULL with empty text and parts that make the same address.
+
 create or alter procedure sp_faaliyet (p1 date, p2 date)
 returns (
   formen varchar(100) character set win1254 collate pxw_turk,
@@ -19,22 +27,30 @@ as
   declare lo date;
   declare hi date;
 begin
-  -- Open ends become the outermost dates so that the range stays one indexable BETWEEN.
   lo = coalesce(p1, date '0001-01-01');
   hi = coalesce(p2, date '9999-12-31');
-  for select
-        cast(coalesce(s.ekip_basi, '') as varchar(100) character set win1254) collate pxw_turk,
-        cast(substring(coalesce(', ' || nullif(trim(s.semt), ''), '')
-                    || coalesce(', ' || nullif(trim(s.mahalle), ''), '')
-                    || coalesce(', ' || nullif(trim(s.cadde), ''), '')
-                    || coalesce(', ' || nullif(trim(s.sokak), ''), '') from 3)
-             as varchar(410) character set win1254) collate pxw_turk,
-        cast(coalesce(s.cinsi, '') as varchar(100) character set win1254) collate pxw_turk,
-        count(*),
-        coalesce(sum(s.tonaj), 0),
-        coalesce(sum(s.prim), 0)
-      from sefer s
-      where s.tarih between :lo and :hi
+  for select r.formen, r.adres, r.cinsi, sum(r.n), sum(r.t), sum(r.p)
+      from (
+        select
+          cast(coalesce(g.f, '') as varchar(100) character set win1254) collate pxw_turk as formen,
+          cast(substring(coalesce(', ' || nullif(trim(g.semt), ''), '')
+                      || coalesce(', ' || nullif(trim(g.mahalle), ''), '')
+                      || coalesce(', ' || nullif(trim(g.cadde), ''), '')
+                      || coalesce(', ' || nullif(trim(g.sokak), ''), '') from 3)
+               as varchar(410) character set win1254) collate pxw_turk as adres,
+          cast(coalesce(g.c, '') as varchar(100) character set win1254) collate pxw_turk as cinsi,
+          g.n, g.t, g.p
+        from (
+          select cast(s.ekip_basi as varchar(100) character set win1254) collate win1254 as f,
+                 cast(s.semt as varchar(100) character set win1254) collate win1254 as semt,
+                 cast(s.mahalle as varchar(100) character set win1254) collate win1254 as mahalle,
+                 cast(s.cadde as varchar(100) character set win1254) collate win1254 as cadde,
+                 cast(s.sokak as varchar(100) character set win1254) collate win1254 as sokak,
+                 cast(s.cinsi as varchar(100) character set win1254) collate win1254 as c,
+                 count(*) as n, coalesce(sum(s.tonaj), 0) as t, coalesce(sum(s.prim), 0) as p
+          from sefer s
+          where s.tarih between :lo and :hi
+          group by 1, 2, 3, 4, 5, 6) g) r
       group by 1, 2, 3
       order by 1, 2, 3
       into :formen, :adres, :cinsi, :sefer, :tonaj, :prim
@@ -57,20 +73,30 @@ as
 begin
   lo = coalesce(p1, date '0001-01-01');
   hi = coalesce(p2, date '9999-12-31');
-  for select
-        cast(coalesce(s.ekip_basi, '') as varchar(100) character set win1254) collate pxw_turk,
-        cast(substring(coalesce(', ' || nullif(trim(s.semt), ''), '')
-                    || coalesce(', ' || nullif(trim(s.mahalle), ''), '')
-                    || coalesce(', ' || nullif(trim(s.cadde), ''), '')
-                    || coalesce(', ' || nullif(trim(s.sokak), ''), '') from 3)
-             as varchar(410) character set win1254) collate pxw_turk,
-        cast(coalesce(s.sevk, '') as varchar(50) character set win1254) collate pxw_turk,
-        cast(coalesce(s.cinsi, '') as varchar(100) character set win1254) collate pxw_turk,
-        count(*),
-        coalesce(sum(s.tonaj), 0),
-        coalesce(sum(s.prim), 0)
-      from sefer s
-      where s.tarih between :lo and :hi
+  for select r.formen, r.adres, r.sevk, r.cinsi, sum(r.n), sum(r.t), sum(r.p)
+      from (
+        select
+          cast(coalesce(g.f, '') as varchar(100) character set win1254) collate pxw_turk as formen,
+          cast(substring(coalesce(', ' || nullif(trim(g.semt), ''), '')
+                      || coalesce(', ' || nullif(trim(g.mahalle), ''), '')
+                      || coalesce(', ' || nullif(trim(g.cadde), ''), '')
+                      || coalesce(', ' || nullif(trim(g.sokak), ''), '') from 3)
+               as varchar(410) character set win1254) collate pxw_turk as adres,
+          cast(coalesce(g.sevk, '') as varchar(50) character set win1254) collate pxw_turk as sevk,
+          cast(coalesce(g.c, '') as varchar(100) character set win1254) collate pxw_turk as cinsi,
+          g.n, g.t, g.p
+        from (
+          select cast(s.ekip_basi as varchar(100) character set win1254) collate win1254 as f,
+                 cast(s.semt as varchar(100) character set win1254) collate win1254 as semt,
+                 cast(s.mahalle as varchar(100) character set win1254) collate win1254 as mahalle,
+                 cast(s.cadde as varchar(100) character set win1254) collate win1254 as cadde,
+                 cast(s.sokak as varchar(100) character set win1254) collate win1254 as sokak,
+                 cast(s.sevk as varchar(50) character set win1254) collate win1254 as sevk,
+                 cast(s.cinsi as varchar(100) character set win1254) collate win1254 as c,
+                 count(*) as n, coalesce(sum(s.tonaj), 0) as t, coalesce(sum(s.prim), 0) as p
+          from sefer s
+          where s.tarih between :lo and :hi
+          group by 1, 2, 3, 4, 5, 6, 7) g) r
       group by 1, 2, 3, 4
       order by 1, 2, 3, 4
       into :formen, :adres, :sevk, :cinsi, :sefer, :tonaj, :prim

@@ -73,6 +73,76 @@ private slots:
         QCOMPARE(r[0][5].toDouble(), 150.25);
     }
 
+    // Texts the grouping must treat as the report shows them: NULL, empty and blank parts fall
+    // together, an address written in one part equals the same address in two, Turkish letters
+    // order as in Turkish, and one foreman in two addresses gives two rows.
+    void textsGroupAndOrderAsShown()
+    {
+        const char *trips[] = {
+            // id, date, semt, mahalle, cadde, sokak, cinsi, tonaj, ekip_basi, sevk, prim
+            "101, '2022-06-01', 'Kadıköy, Moda', NULL, NULL, NULL, 'Kum', 1, NULL, NULL, 10",
+            "102, '2022-06-01', 'Kadıköy', ' Moda ', '', '  ', 'Kum', 2, '', '', 20",
+            "103, '2022-06-01', NULL, NULL, NULL, NULL, NULL, NULL, 'Çağrı', 'Mikser', 1",
+            "104, '2022-06-01', 'Üsküdar', 'Kuzguncuk', NULL, NULL, 'Çakıl', 5, 'Çağrı', 'Mikser', 50",
+            "105, '2022-06-01', 'Üsküdar', 'Kuzguncuk', NULL, NULL, 'Çakıl', 6, 'Çağrı', 'Pompalı', 60",
+            "106, '2022-06-01', 'Şişli', NULL, NULL, NULL, 'Kum', 7, 'Cem', 'Mikser', 70",
+            "107, '2022-06-01', 'İstinye', NULL, 'Cadde', 'Sokak', 'Kum', 8, 'Dursun', 'Mikser', 80",
+        };
+        for (const char *t : trips)
+            m_c.executeImmediate(
+                QStringLiteral("insert into sefer (id, tarih, semt, mahalle, cadde, sokak, cinsi, "
+                               "tonaj, ekip_basi, sevk, prim) values (%1)")
+                    .arg(QString::fromUtf8(t)));
+        // The texts as they are, then the numbers.
+        auto text = [](const QList<QVariantList> &rows, int texts) {
+            QStringList out;
+            for (const QVariantList &row : rows) {
+                QStringList cells;
+                for (int i = 0; i < row.size(); ++i)
+                    cells << (i < texts ? row[i].toString() : QString::number(row[i].toDouble()));
+                out << cells.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        const QVariantList june = {QDate(2022, 6, 1), QDate(2022, 6, 30)};
+        QCOMPARE(text(rows(QStringLiteral("select * \nfrom SP_faaliyet(:p1,:p2)"), june), 3),
+                 QStringList({
+                     QStringLiteral("|Kadıköy, Moda|Kum|2|3|30"),
+                     QStringLiteral("Cem|Şişli|Kum|1|7|70"),
+                     QStringLiteral("Çağrı|||1|0|1"),
+                     QStringLiteral("Çağrı|Üsküdar, Kuzguncuk|Çakıl|2|11|110"),
+                     QStringLiteral("Dursun|İstinye, Cadde, Sokak|Kum|1|8|80"),
+                 }));
+        QCOMPARE(text(rows(QStringLiteral("select * \nfrom SP_ICMAL(:p1,:p2)"), june), 4),
+                 QStringList({
+                     QStringLiteral("|Kadıköy, Moda||Kum|2|3|30"),
+                     QStringLiteral("Cem|Şişli|Mikser|Kum|1|7|70"),
+                     QStringLiteral("Çağrı||Mikser||1|0|1"),
+                     QStringLiteral("Çağrı|Üsküdar, Kuzguncuk|Mikser|Çakıl|1|5|50"),
+                     QStringLiteral("Çağrı|Üsküdar, Kuzguncuk|Pompalı|Çakıl|1|6|60"),
+                     QStringLiteral("Dursun|İstinye, Cadde, Sokak|Mikser|Kum|1|8|80"),
+                 }));
+    }
+
+    // Foremen alike in their first 40 letters stay apart, in both reports.
+    void longTextsStayApart()
+    {
+        const QString common = QStringLiteral("Abdurrahman Abdurrahmanoğlu Karamustafapaşa ");
+        for (int i = 0; i < 3; ++i)
+            m_c.executeImmediate(QStringLiteral("insert into sefer (id, tarih, semt, ekip_basi, sevk, prim) "
+                                                "values (%1, '2021-03-01', 'Şişli', '%2', 'Mikser', 1)")
+                                     .arg(201 + i)
+                                     .arg(common + QStringLiteral("AAB").mid(i, 1)));
+        for (const char *procedure : {"SP_faaliyet", "SP_ICMAL"}) {
+            const auto r = rows(QStringLiteral("select * \nfrom %1(:p1,:p2)").arg(QLatin1String(procedure)),
+                                {QDate(2021, 3, 1), QDate(2021, 3, 1)});
+            QCOMPARE(r.size(), 2);
+            QCOMPARE(r[0][0].toString(), common + QLatin1Char('A'));
+            QCOMPARE(r[0][r[0].size() - 3].toInt(), 2);
+            QCOMPARE(r[1][0].toString(), common + QLatin1Char('B'));
+        }
+    }
+
     void emptyLastDateHasNoUpperBound()
     {
         const auto r = rows(QStringLiteral("select * \nfrom SP_faaliyet(:p1,:p2)"),
