@@ -134,7 +134,7 @@ Plan makePlan(TableSheet &sheet, QPagedPaintDevice *device, std::optional<QPageL
     for (int r = 0; r < sheet.footerRowCount(); ++r)
         footer[size_t(r)] = sheet.footerRow(r);
     const int measuredRows = std::min(rows, kMeasuredRows);
-    std::vector<SheetRow> body(size_t(measuredRows));
+    std::vector<SheetRow> body(static_cast<size_t>(measuredRows));
     for (int r = 0; r < measuredRows; ++r)
         sheet.row(r, body[size_t(r)]);
     // Widths in points at scale 1 that hold every text at `scale`.
@@ -158,7 +158,7 @@ Plan makePlan(TableSheet &sheet, QPagedPaintDevice *device, std::optional<QPageL
             measure(row, false);
         for (const SheetRow &row : footer)
             measure(row, true);
-        std::vector<double> out(size_t(columns));
+        std::vector<double> out(static_cast<size_t>(columns));
         for (int c = 0; c < columns; ++c)
             // A point to spare: text is laid out in whole device pixels.
             out[size_t(c)] = (need[size_t(c)] + 1) / scale + 2 * kPadPt;

@@ -150,9 +150,9 @@ private slots:
         GridModel *m = view->gridModel();
         view->sortBy(view->column("Grid_Tutar"), Qt::AscendingOrder);
         QTableView *middle = w.table(Band::Middle);
-        const int adIndex = view->column("Grid_Ad")->index();
         auto clickRow = [&](QTableView *t, int viewRow) {
-            const QRect cell = t->visualRect(m->index(viewRow, adIndex));
+            const char *name = t == w.table(Band::Right) ? "Grid_Tutar" : "Grid_Ad";
+            const QRect cell = t->visualRect(m->index(viewRow, view->column(name)->index()));
             QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, QPoint(cell.center().x(), cell.top() + 2));
         };
         auto focusedTable = [&] {
@@ -181,7 +181,10 @@ private slots:
             {"Ctrl+End", [&] { key(Qt::Key_End, Qt::ControlModifier); }, 299},
             {"Ctrl+Home", [&] { key(Qt::Key_Home, Qt::ControlModifier); }, 0},
             {"click the half-visible last row", [&] { clickRow(middle, clicked = lastShownRow()); }, -1},
-            {"click in the right band", [&] { clickRow(w.table(Band::Right), 2); }, 2},
+            {"click in the right band", [&] {
+                 middle->verticalScrollBar()->setValue(0);
+                 clickRow(w.table(Band::Right), 2);
+             }, 2},
             {"scroll", [&] { middle->verticalScrollBar()->setValue(40); }, 2},
             {"sort by another column", [&] { view->sortBy(view->column("Grid_Kod"), Qt::DescendingOrder); }, -1},
             {"filter", [&] { view->setFilter(view->column("Grid_Ad"), FilterCondition{FilterCondition::Contains, "1"}); }, -1},
