@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "widgets/editors.h"
+#include "widgets/gridview.h"
 #include "widgets/guard.h"
 
 ReportWindow::ReportWindow(QWidget *parent)
@@ -79,7 +80,9 @@ bool ReportWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this && isVisible()) {
-            close();
+            // Escape in a filter cell cancels that typing; with no edit open it closes the window.
+            if (!GridView::cancelEditAt(widget))
+                close();
             return true;
         }
     }

@@ -535,7 +535,9 @@ bool TFrm_Seferler::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const auto mods = key->modifiers() & ~Qt::KeypadModifier;
     if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
-        close();
+        // Escape in a filter cell cancels that typing; with no edit open it closes the window.
+        if (!GridView::cancelEditAt(widget))
+            close();
         return true;
     }
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

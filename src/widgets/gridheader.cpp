@@ -1,6 +1,7 @@
 #include "widgets/gridheader.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
@@ -157,6 +158,7 @@ void GridFilterRow::relayout()
             const int index = col->index();
             connect(e, &QLineEdit::textEdited, m_grid,
                     [this, index](const QString &t) { m_grid->filterRowEdited(index, t); });
+            e->installEventFilter(this);
             m_edits.emplace_back(e);
         }
         syncTexts();
@@ -175,6 +177,39 @@ void GridFilterRow::relayout()
                        m_header->sectionSize(logical) - 2, height() - 2);
         e->show();
     }
+}
+
+namespace {
+const char *const kTextAtFocus = "_filter_text_at_focus";
+}
+
+bool GridFilterRow::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *e = qobject_cast<QLineEdit *>(watched);
+    if (e && event->type() == QEvent::FocusIn) {
+        e->setProperty(kTextAtFocus, e->text());
+    } else if (e && event->type() == QEvent::KeyPress
+               && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && cancelEdit()) {
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool GridFilterRow::cancelEdit()
+{
+    for (size_t i = 0; i < m_edits.size(); ++i) {
+        QLineEdit *e = m_edits[i];
+        if (!e || !e->hasFocus())
+            continue;
+        const QString before = e->property(kTextAtFocus).toString();
+        if (e->text() != before) {
+            e->setText(before);
+            m_grid->filterRowEdited(int(i), before);
+        }
+        m_grid->focusRows();
+        return true;
+    }
+    return false;
 }
 
 void GridFilterRow::syncTexts()

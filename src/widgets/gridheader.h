@@ -54,6 +54,12 @@ public:
     void syncTexts();
     void dropEditors(); // the grid's columns were replaced
     QLineEdit *editor(int logicalIndex) const;
+    // Escape in a cell: its text and filter go back to what they were when the cell took the
+    // focus, and the focus goes back to the rows. False when no cell of this row has the focus.
+    bool cancelEdit();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     GridView *m_grid;

@@ -113,6 +113,10 @@ GridView::GridView(QWidget *parent)
         delete own;
     }
     connect(m_selection, &QItemSelectionModel::currentChanged, this, &GridView::onCurrentChanged);
+    // The views also select from geometry (the point clicked, the middle of the new current
+    // cell), which misses once a band scrolled to the row or holds no part of it: the highlight
+    // then left the current row. The selection is the current row, whoever changed either.
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this, &GridView::selectCurrentRow);
 
     for (GridTable *t : m_tables) {
         GridHeader *h = t->gridHeader();
@@ -473,8 +477,21 @@ void GridView::placeFilterHint()
     m_filterHint->raise();
 }
 
-void GridView::activateFilterRow()
+void GridView::activateFilterRow(const QPoint &globalPos)
 {
+    // The hint lies over the whole filter row: the click means the cell beneath it.
+    for (GridTable *t : m_tables) {
+        GridFilterRow *row = t->gridHeader()->filterRow();
+        if (!row->isVisible())
+            continue;
+        const QPoint at = row->mapFromGlobal(globalPos);
+        for (QLineEdit *e : row->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+            if (e->isVisible() && e->geometry().contains(at)) {
+                m_filterHint->hide();
+                e->setFocus(Qt::MouseFocusReason);
+                return;
+            }
+    }
     m_filterHint->hide();
     const auto screen = screenOrder();
     if (screen.isEmpty())
@@ -499,6 +516,33 @@ void GridView::focusFilterCell(GridColumn *column)
         e->setFocus(Qt::OtherFocusReason);
 }
 
+void GridView::focusRows()
+{
+    const QModelIndex cur = m_selection->currentIndex();
+    GridTable *t = cur.isValid() ? tableOf(cur.column()) : nullptr;
+    (t ? t : m_tables[1])->setFocus(Qt::OtherFocusReason);
+}
+
+bool GridView::cancelEditAt(QWidget *focus)
+{
+    GridView *grid = nullptr;
+    for (QWidget *w = focus; w && !grid; w = w->parentWidget())
+        grid = qobject_cast<GridView *>(w);
+    if (!grid)
+        return false;
+    for (GridTable *t : grid->m_tables) {
+        if (t->gridHeader()->filterRow()->cancelEdit())
+            return true;
+        QWidget *editor = t->openEditor();
+        if (editor && (editor == focus || editor->isAncestorOf(focus))) {
+            // As the delegate does on Escape: the typing goes, the cell stays current.
+            emit t->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            return true;
+        }
+    }
+    return false;
+}
+
 // Footers wait for rows still arriving; after a second the grid says so.
 void GridView::showLoadProgress(int rows, bool complete)
 {
@@ -517,7 +561,7 @@ void GridView::showLoadProgress(int rows, bool complete)
 bool GridView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_filterHint && event->type() == QEvent::MouseButtonPress) {
-        activateFilterRow();
+        activateFilterRow(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
         return true;
     }
     if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
@@ -697,8 +741,25 @@ static bool focusInTable(GridTable *t)
     return f && (f == t || t->viewport()->isAncestorOf(f));
 }
 
+void GridView::selectCurrentRow()
+{
+    const QModelIndex cur = m_selection->currentIndex();
+    const QItemSelection now = m_selection->selection();
+    if (!cur.isValid()) {
+        if (!now.isEmpty())
+            m_selection->clearSelection();
+        return;
+    }
+    const int last = m_model->columnCount() - 1;
+    if (now.size() == 1 && now.first().top() == cur.row() && now.first().bottom() == cur.row()
+        && now.first().left() == 0 && now.first().right() == last)
+        return;
+    m_selection->select(cur, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void GridView::onCurrentChanged(const QModelIndex &current, const QModelIndex &)
 {
+    selectCurrentRow();
     m_model->setIndicatorRow(current.row());
     announceCurrent();
     if (!current.isValid())

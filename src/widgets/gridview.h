@@ -130,9 +130,16 @@ public:
     void incrementalSearch(const QString &text);
     void showHeaderFilter(int column, GridHeader *header);
     void filterRowEdited(int column, const QString &text);
-    void activateFilterRow();
+    // A click on the filter row's hint at this point: the cursor into the cell beneath it.
+    void activateFilterRow(const QPoint &globalPos);
     // The cursor into the filter row's cell of this column (when the column shows).
     void focusFilterCell(GridColumn *column);
+    // The focus into the band of the current cell (the middle band when there is none).
+    void focusRows();
+    // Escape where `focus` is: when it is in a grid's filter cell or open cell editor, that
+    // edit is cancelled, the key is spent and true returned; elsewhere false, and the key is
+    // the window's (a list window closes).
+    static bool cancelEditAt(QWidget *focus);
     void tableFocused(GridTable *table);
     GridTable *tableOf(int column) const;
     void showColumnChooser();
@@ -162,6 +169,7 @@ private:
     void updateBandWidths();
     void placeFilterHint();
     void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void selectCurrentRow();
     void onSectionClicked(int logicalIndex);
     void onSectionResized(int logicalIndex, int newSize);
     void onSectionMoved(GridTable *table);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 
 #include "data/formats.h"
@@ -122,44 +123,52 @@ Plan makePlan(TableSheet &sheet, QPagedPaintDevice *device, std::optional<QPageL
     const Metrics m(device);
     const int columns = sheet.columnCount();
     const int rows = sheet.rowCount();
-    const QFont body = baseFont(kBodyPt);
-    const QFont bold = baseFont(kBodyPt, true);
 
-    // Each column as wide as its texts need, but no wider than the screen shows it; numbers
-    // are never cut, and every caption is shown whole.
-    std::vector<double> content(size_t(columns), 0.0), caption(size_t(columns), 0.0);
-    auto measure = [&](const SheetRow &row, std::vector<double> &into, bool isHeader) {
-        for (int c = 0; c < columns && c < int(row.size()); ++c) {
-            const SheetCell &cell = row[size_t(c)];
-            if (cell.columnSpan > 1 || cell.coveredFromLeft || cell.coveredFromAbove)
-                continue;
-            // A row drawn in bold (a total row's style) needs the room its bold text takes.
-            const bool isBold = isHeader || cell.bold || (cell.style && cell.style->bold);
-            into[size_t(c)] = std::max(into[size_t(c)], m.width(isBold ? bold : body, cell.text));
-        }
-    };
+    // Each column as wide as its widest text and its caption, measured in the font and on the
+    // device that print them: at a shrunk scale, and on a printer of a few hundred dots per
+    // inch, glyph widths do not shrink in proportion, and a width taken at full size cut
+    // "16.12.2026" to "16.12.20…" in the preview while the PDF showed it whole.
+    std::vector<SheetRow> header(size_t(sheet.headerRowCount())), footer(size_t(sheet.footerRowCount()));
     for (int r = 0; r < sheet.headerRowCount(); ++r)
-        measure(sheet.headerRow(r), caption, true);
-    SheetRow row;
-    for (int r = 0; r < rows && r < kMeasuredRows; ++r) {
-        sheet.row(r, row);
-        measure(row, content, false);
-    }
+        header[size_t(r)] = sheet.headerRow(r);
     for (int r = 0; r < sheet.footerRowCount(); ++r)
-        measure(sheet.footerRow(r), content, false);
+        footer[size_t(r)] = sheet.footerRow(r);
+    const int measuredRows = std::min(rows, kMeasuredRows);
+    std::vector<SheetRow> body(static_cast<size_t>(measuredRows));
+    for (int r = 0; r < measuredRows; ++r)
+        sheet.row(r, body[size_t(r)]);
+    // Widths in points at scale 1 that hold every text at `scale`.
+    auto widthsAt = [&](double scale) {
+        const QFont plain = baseFont(kBodyPt * scale);
+        const QFont bold = baseFont(kBodyPt * scale, true);
+        std::vector<double> need(size_t(columns), 12.0 * scale);
+        auto measure = [&](const SheetRow &row, bool isHeader) {
+            for (int c = 0; c < columns && c < int(row.size()); ++c) {
+                const SheetCell &cell = row[size_t(c)];
+                if (cell.columnSpan > 1 || cell.coveredFromLeft || cell.coveredFromAbove)
+                    continue;
+                // A row drawn in bold (a total row's style) needs the room its bold text takes.
+                const bool isBold = isHeader || cell.bold || (cell.style && cell.style->bold);
+                need[size_t(c)] = std::max(need[size_t(c)], m.width(isBold ? bold : plain, cell.text));
+            }
+        };
+        for (const SheetRow &row : header)
+            measure(row, true);
+        for (const SheetRow &row : body)
+            measure(row, false);
+        for (const SheetRow &row : footer)
+            measure(row, true);
+        std::vector<double> out(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            // A point to spare: text is laid out in whole device pixels.
+            out[size_t(c)] = (need[size_t(c)] + 1) / scale + 2 * kPadPt;
+        return out;
+    };
+    auto sum = [](const std::vector<double> &w) { return std::accumulate(w.begin(), w.end(), 0.0); };
 
     Plan plan;
-    plan.widths.resize(size_t(columns));
-    double total = 0;
-    for (int c = 0; c < columns; ++c) {
-        const SheetColumn col = sheet.column(c);
-        const double screen = col.width * 0.75; // pixels at 96 dpi, in points
-        double w = content[size_t(c)];
-        if (!(col.alignment & Qt::AlignRight))
-            w = std::min(w, screen);
-        plan.widths[size_t(c)] = std::max({w, caption[size_t(c)], 12.0}) + 2 * kPadPt;
-        total += plan.widths[size_t(c)];
-    }
+    plan.widths = widthsAt(1);
+    const double total = sum(plan.widths);
 
     QPageLayout layout = device->pageLayout();
     if (orientation) {
@@ -176,10 +185,26 @@ Plan makePlan(TableSheet &sheet, QPagedPaintDevice *device, std::optional<QPageL
         plan.scale = 1;
         plan.slices = slicesFor(plan.widths, 0, room);
     } else if (total * kMinFitScale <= room) {
-        plan.scale = room / total;
-        plan.slices = slicesFor(plan.widths, 0, total);
+        // Shrunk to fit: measured again at that size, and shrunk a little more while the
+        // smaller font still needs more than the page holds.
+        double scale = room / total;
+        std::vector<double> widths = widthsAt(scale);
+        for (int i = 0; i < 8 && sum(widths) * scale > room && scale > kMinFitScale; ++i) {
+            scale = std::max(kMinFitScale, scale * room / (sum(widths) * scale));
+            widths = widthsAt(scale);
+        }
+        if (sum(widths) * scale <= room) {
+            plan.scale = scale;
+            plan.widths = widths;
+            plan.slices = slicesFor(plan.widths, 0, sum(widths));
+        } else {
+            plan.scale = kSplitScale;
+            plan.widths = widthsAt(kSplitScale);
+            plan.slices = slicesFor(plan.widths, sheet.fixedColumns(), room / kSplitScale);
+        }
     } else {
         plan.scale = kSplitScale;
+        plan.widths = widthsAt(kSplitScale);
         plan.slices = slicesFor(plan.widths, sheet.fixedColumns(), room / kSplitScale);
     }
 

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -394,6 +395,11 @@ private slots:
             click(w, "cxButton4");
             QVERIFY(yes->shown);
             QCOMPARE(listed(w), (QStringList{"B-2", "C-3"}));
+            // The row that followed the deleted one is current, and it is the one highlighted.
+            const int current = view->gridModel()->viewRow(view->currentSourceRow());
+            QCOMPARE(view->displayText(current, column(w, "EVRAKNO")), QStringLiteral("B-2"));
+            QCOMPARE(view->bandView(Band::Middle)->selectionModel()->selectedRows(),
+                     QModelIndexList{view->gridModel()->index(current, 0)});
             QCOMPARE(view->summaryValue(column(w, "TARIH")).toInt(), 2);
             QCOMPARE(view->summaryValue(column(w, "TONAJ")).toDouble(), 6.5);
             QCOMPARE(view->summaryValue(column(w, "PRIM")).toDouble(), 125.5);
@@ -710,8 +716,23 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("ESKI")));
     }
 
+    // Escape in a filter cell cancels that typing only; with no edit open it closes the list.
     void escapeCloses()
     {
+        seedMonth();
+        QVERIFY(driveList([&](TFrm_Seferler *w) {
+            click(w, "cxButton6");
+            auto *filter = child<QLineEdit>(w, "filter_cxGridDBBandedTableView1EVRAKNO");
+            QTest::keyClicks(filter, QStringLiteral("b"));
+            QCOMPARE(listed(w), (QStringList{"B-2"}));
+            QTest::keyClick(filter, Qt::Key_Escape);
+            QVERIFY(w->isVisible());
+            QVERIFY(filter->text().isEmpty());
+            QCOMPARE(listed(w).size(), 3);
+            QVERIFY(!filter->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(!w->isVisible());
+        }));
         QVERIFY(driveList([&](TFrm_Seferler *w) {
             QTest::keyClick(child(w, "ed1"), Qt::Key_Escape);
             QVERIFY(!w->isVisible());

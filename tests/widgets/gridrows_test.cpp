@@ -333,13 +333,24 @@ private slots:
         QVERIFY(grid.filterRowHint()->isVisible());
         QCOMPARE(grid.rowCount(), 2);
 
-        // A click on the hint opens the first column's cell for typing.
+        // A click on the hint opens the cell beneath it, and what is typed there filters that
+        // column, whichever column the click fell on.
         QApplication::setActiveWindow(&grid);
         QVERIFY(QTest::qWaitForWindowActive(&grid));
-        QTest::mouseClick(grid.filterRowHint(), Qt::LeftButton);
-        QVERIFY(!grid.filterRowHint()->isVisible());
-        QCOMPARE(QApplication::focusWidget(), grid.findChild<QLineEdit *>("filter_Kelime"));
         QVERIFY(grid.filterRowHint()->geometry().width() > 300); // spans the whole row
+        for (const char *name : {"Tarih", "Sayi", "Kelime"}) {
+            grid.clearFilters();
+            grid.setFocus();
+            QVERIFY2(grid.filterRowHint()->isVisible(), name);
+            QLineEdit *cell = grid.findChild<QLineEdit *>(QStringLiteral("filter_") + name);
+            const QPoint at = grid.filterRowHint()->mapFromGlobal(cell->mapToGlobal(cell->rect().center()));
+            QTest::mouseClick(grid.filterRowHint(), Qt::LeftButton, {}, at);
+            QVERIFY2(!grid.filterRowHint()->isVisible(), name);
+            QCOMPARE(QApplication::focusWidget(), cell);
+            typeText(cell, QStringLiteral("2"));
+            for (GridColumn *c : grid.columns())
+                QCOMPARE(grid.filter(c).has_value(), c->name() == QLatin1String(name));
+        }
     }
 
     void headerFilterEntries()

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -132,6 +133,90 @@ class TestGridView : public QObject
     Q_OBJECT
 
 private slots:
+    // The highlighted row and the current row (row indicator, focus frame, what the window's
+    // commands act on) are one row after every action a clerk may take, on a read-only grid
+    // sorted by a right-band number as the trip list is by "Tonaj".
+    void selectionIsTheCurrentRow()
+    {
+        Window w(false);
+        QList<QVariantList> rows;
+        for (int i = 0; i < 300; ++i)
+            rows << QVariantList{QStringLiteral("K%1").arg(i, 3, 10, QChar('0')),
+                                 QStringLiteral("ad %1").arg((i * 7) % 300), QStringLiteral("Adres"),
+                                 QString(), double((i * 37) % 101)};
+        w.model.replaceAll(rows);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        GridView *view = w.view();
+        GridModel *m = view->gridModel();
+        view->sortBy(view->column("Grid_Tutar"), Qt::AscendingOrder);
+        QTableView *middle = w.table(Band::Middle);
+        auto clickRow = [&](QTableView *t, int viewRow) {
+            const char *name = t == w.table(Band::Right) ? "Grid_Tutar" : "Grid_Ad";
+            const QRect cell = t->visualRect(m->index(viewRow, view->column(name)->index()));
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, QPoint(cell.center().x(), cell.top() + 2));
+        };
+        auto focusedTable = [&] {
+            for (Band b : {Band::Left, Band::Middle, Band::Right})
+                if (w.table(b)->hasFocus())
+                    return w.table(b);
+            return middle;
+        };
+        auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(focusedTable(), k, mods); };
+        auto lastShownRow = [&] { return middle->rowAt(middle->viewport()->height() - 1); };
+
+        struct Step
+        {
+            const char *what;
+            std::function<void()> act;
+            int expected; // the view row current afterwards; -1: the row `clicked` when set, else any
+        };
+        int clicked = -1;
+        const QList<Step> steps = {
+            {"click the fifth row", [&] { clickRow(middle, 4); }, 4},
+            {"End", [&] { key(Qt::Key_End); }, 4},
+            {"Home", [&] { key(Qt::Key_Home); }, 4},
+            {"Down", [&] { key(Qt::Key_Down); }, 5},
+            {"Page Down", [&] { key(Qt::Key_PageDown); }, -1},
+            {"Page Up", [&] { key(Qt::Key_PageUp); }, -1},
+            {"Ctrl+End", [&] { key(Qt::Key_End, Qt::ControlModifier); }, 299},
+            {"Ctrl+Home", [&] { key(Qt::Key_Home, Qt::ControlModifier); }, 0},
+            {"click the half-visible last row", [&] { clickRow(middle, clicked = lastShownRow()); }, -1},
+            {"click in the right band", [&] {
+                 middle->verticalScrollBar()->setValue(0);
+                 clickRow(w.table(Band::Right), 2);
+             }, 2},
+            {"scroll", [&] { middle->verticalScrollBar()->setValue(40); }, 2},
+            {"sort by another column", [&] { view->sortBy(view->column("Grid_Kod"), Qt::DescendingOrder); }, -1},
+            {"filter", [&] { view->setFilter(view->column("Grid_Ad"), FilterCondition{FilterCondition::Contains, "1"}); }, -1},
+            {"clear the filter", [&] { view->clearFilters(); }, -1},
+            {"delete the current row", [&] {
+                 clickRow(middle, 7);
+                 w.model.removeRowAt(view->currentSourceRow());
+             }, 7},
+            {"delete the last row", [&] {
+                 key(Qt::Key_End, Qt::ControlModifier);
+                 w.model.removeRowAt(view->currentSourceRow());
+             }, 297},
+            {"re-read", [&] { w.model.replaceAll(QList<QVariantList>(rows.begin(), rows.begin() + 250)); }, -1},
+        };
+        for (const Step &s : steps) {
+            clicked = -1;
+            s.act();
+            QApplication::processEvents();
+            const QModelIndex cur = middle->selectionModel()->currentIndex();
+            QVERIFY2(cur.isValid(), s.what);
+            QSet<int> selected;
+            for (const QModelIndex &i : middle->selectionModel()->selectedIndexes())
+                selected << i.row();
+            QVERIFY2(selected == QSet<int>{cur.row()}, s.what);
+            QVERIFY2(middle->selectionModel()->isRowSelected(cur.row()), s.what);
+            QCOMPARE(m->headerData(cur.row(), Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("▶"));
+            const int expected = s.expected >= 0 ? s.expected : clicked;
+            if (expected >= 0)
+                QVERIFY2(cur.row() == expected, qPrintable(QStringLiteral("%1: row %2").arg(s.what).arg(cur.row())));
+        }
+    }
+
     void namesAndScreenOrder()
     {
         Window w(false);

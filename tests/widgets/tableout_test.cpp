@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -222,6 +223,62 @@ private slots:
         QVERIFY(header.indexOf(QStringLiteral("Tarih")) < header.indexOf(QStringLiteral("Semt")));
         QVERIFY(header.indexOf(QStringLiteral("Semt")) < header.indexOf(QStringLiteral("Prim Miktarı")));
         QVERIFY(header.indexOf(QStringLiteral("Prim Miktarı")) < header.indexOf(QStringLiteral("Tonaj")));
+    }
+
+    // Printed columns hold their widest value, heading and total whole, on any printer's
+    // resolution and at the scale a wide list is shrunk to: narrow on screen, long, or bold.
+    void printedTextsAreWhole_data()
+    {
+        QTest::addColumn<int>("resolution");
+        QTest::addColumn<int>("extraColumns"); // more columns: the page is shrunk or split
+        for (int dpi : {72, 150, 300, 1200})
+            for (int extra : {0, 2, 6})
+                QTest::addRow("%d dpi, %d more columns", dpi, extra) << dpi << extra;
+    }
+    void printedTextsAreWhole()
+    {
+        QFETCH(int, resolution);
+        QFETCH(int, extraColumns);
+        const QString longSemt = QStringLiteral("Kadıköy Fikirtepe Dumlupınar Mahallesi Şehit Ömer Sokak");
+        QList<QVariantList> data = tripRows(6);
+        data[2][1] = longSemt;
+        data[3][4] = 123456789.25;
+        for (QVariantList &r : data)
+            for (int i = 0; i < extraColumns; ++i)
+                r << QStringLiteral("Uzun bir açıklama metni %1 sütun %2").arg(r[2].toString()).arg(i);
+        TripGrid grid(data);
+        auto *wide = new VariantModel(6 + extraColumns, data, 0, &grid.view);
+        QList<ColumnSpec> cols{
+            {.name = "TARIH", .caption = "Tarih", .sourceColumn = 0, .kind = ColumnKind::Date, .band = Band::Left,
+             .width = 40, .summary = Summary::Count},
+            {.name = "SEMT", .caption = "Semt", .sourceColumn = 1, .width = 60},
+            {.name = "EVRAKNO", .caption = "Evrak No", .sourceColumn = 2, .width = 30},
+            {.name = "PRIM", .caption = "Prim Miktarı", .sourceColumn = 4, .kind = ColumnKind::NumberPattern,
+             .band = Band::Right, .width = 40, .summary = Summary::Sum, .pattern = "#,##0.00"}};
+        for (int i = 0; i < extraColumns; ++i)
+            cols << ColumnSpec{.name = QStringLiteral("X%1").arg(i), .caption = QStringLiteral("Açıklama %1").arg(i),
+                               .sourceColumn = 6 + i, .width = 250};
+        grid.view.setColumns(cols);
+        grid.view.setModel(wide);
+        GridSheet sheet(&grid.view);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setResolution(resolution);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        const tableprint::Plan plan = tableprint::makePlan(sheet, &printer);
+        printer.setPageOrientation(plan.orientation);
+        tableprint::paint(sheet, kTitle, &printer, plan);
+        const QString text = pdfPages(path).join(QString());
+        QVERIFY(!text.isEmpty());
+        QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
+        for (const QString &whole : {QStringLiteral("Tarih"), QStringLiteral("Evrak No"), QStringLiteral("Prim Miktarı"),
+                                     QStringLiteral("06.03.2024"), QStringLiteral("Şoför 5"), longSemt,
+                                     QStringLiteral("123.456.789,25"), QStringLiteral("123.456.853,75")})
+            QVERIFY2(text.contains(whole), qPrintable(whole + QStringLiteral(" not whole in:\n") + text));
     }
 
     // Long lists run over pages with the heading on each; wide ones turn the page or split.
