@@ -148,6 +148,24 @@ private slots:
         QTest::keyClicks(w.date, "01022023");
         QVERIFY(w.takeTypedText());
         QCOMPARE(w.date->committedValue().toDate(), QDate(2023, 2, 1));
+
+        // Refused text the focus has just left (a button that takes the focus was clicked)
+        // still stops the save, with one message, and gets the focus back.
+        QApplication::setActiveWindow(&w);
+        w.date->setFocus();
+        QTest::keyClick(w.date, Qt::Key_Home);
+        QTest::keyClicks(w.date, "3102");
+        w.first->setFocus();
+        box = testsupport::answerNextMessageBox(QMessageBox::Ok);
+        QVERIFY(!w.takeTypedText());
+        QVERIFY(box->shown);
+        auto second = testsupport::answerNextMessageBox(QMessageBox::Ok, 300);
+        QTest::qWait(400);
+        QVERIFY2(!second->shown, qPrintable(second->text));
+        QCOMPARE(w.date->committedValue().toDate(), QDate(2023, 2, 1));
+        QApplication::setActiveWindow(&w);
+        QTRY_COMPARE(QApplication::focusWidget(), w.date);
+        QCOMPARE(w.date->selectedText(), QStringLiteral("31.02.2023"));
     }
 
     // Every close but the window's own goes through its way out, which may keep it open;
