@@ -294,20 +294,30 @@ void ValueLineEdit::focusOutEvent(QFocusEvent *e)
     const bool valid = isInputValid();
     if (e->reason() == Qt::ActiveWindowFocusReason && !valid)
         return;
-    if (!valid && m_reportsErrors && !notConvertedText().isEmpty()) {
-        // Said once the event at hand is over: a box shown from within a mouse press on a
-        // button would leave the button half pressed. A "Kaydet" clicked meanwhile finds the
-        // text refused and says so itself.
+    if (!valid && m_reportsErrors && !notConvertedText().isEmpty()
+        && QApplication::mouseButtons() != Qt::NoButton) {
+        // Left with the mouse: said once the button is released, since a box shown from within
+        // the press would leave a pressed button half pressed. A "Kaydet" clicked meanwhile
+        // finds the text refused and says so itself.
         m_refused = true;
         m_refusalPending = true;
-        QTimer::singleShot(0, this, [this] {
-            if (m_refused && m_refusalPending)
-                commit();
-        });
+        sayRefusalWhenReleased();
         return;
     }
     if (commit())
         refreshText();
+}
+
+void ValueLineEdit::sayRefusalWhenReleased()
+{
+    QTimer::singleShot(QApplication::mouseButtons() == Qt::NoButton ? 0 : 50, this, [this] {
+        if (!m_refused || !m_refusalPending)
+            return;
+        if (QApplication::mouseButtons() != Qt::NoButton)
+            sayRefusalWhenReleased();
+        else
+            commit();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

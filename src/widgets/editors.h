@@ -109,6 +109,7 @@ private:
     QVariant parsedText(bool *ok) const;
     void beginEdit();
     void takeFocusBack();
+    void sayRefusalWhenReleased();
 
     QVariant m_value;
     // The text as the editor itself last showed m_value: a number in the edit format while

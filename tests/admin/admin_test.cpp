@@ -324,10 +324,11 @@ private slots:
             click(w, "cxButton2");
             auto *gsm = qobject_cast<MaskEdit *>(vgrid(w)->editor("GSM"));
             QVERIFY(gsm);
+            // Armed only where a box must come: the answerer takes any modal window for one.
             auto answer = [&] {
-                auto box = answerNextMessageBox(QMessageBox::Ok, 300);
+                auto box = refusals ? answerNextMessageBox(QMessageBox::Ok) : nullptr;
                 return [box, &boxes] {
-                    if (box->shown)
+                    if (box && box->shown)
                         boxes << box->text;
                 };
             };

@@ -149,18 +149,20 @@ private slots:
         QVERIFY(w.takeTypedText());
         QCOMPARE(w.date->committedValue().toDate(), QDate(2023, 2, 1));
 
-        // Refused text the focus has just left (a button that takes the focus was clicked)
-        // still stops the save, with one message, and gets the focus back.
+        // Refused text the focus has just left with the mouse (a button that takes the focus
+        // was clicked) still stops the save, with one message, and gets the focus back.
         QApplication::setActiveWindow(&w);
         w.date->setFocus();
         QTest::keyClick(w.date, Qt::Key_Home);
         QTest::keyClicks(w.date, "3102");
-        w.first->setFocus();
         box = testsupport::answerNextMessageBox(QMessageBox::Ok);
-        QVERIFY(!w.takeTypedText());
-        QVERIFY(box->shown);
+        QTest::mousePress(w.first, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), w.first);
+        QTest::mouseRelease(w.first, Qt::LeftButton);
         auto second = testsupport::answerNextMessageBox(QMessageBox::Ok, 300);
+        QVERIFY(!w.takeTypedText());
         QTest::qWait(400);
+        QVERIFY(box->shown);
         QVERIFY2(!second->shown, qPrintable(second->text));
         QCOMPARE(w.date->committedValue().toDate(), QDate(2023, 2, 1));
         QApplication::setActiveWindow(&w);

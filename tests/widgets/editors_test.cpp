@@ -260,9 +260,9 @@ private slots:
         QCOMPARE(e->holdsRefusedText(), !message.isEmpty());
         if (!message.isEmpty()) {
             QCOMPARE(e->displayText(), typedText);
-            QCOMPARE(e->selectedText(), typedText);
             QApplication::setActiveWindow(m_host.get()); // the message box took it
             QTRY_VERIFY(e->hasFocus());
+            QCOMPARE(e->selectedText(), typedText);
             QTest::keyClick(e, Qt::Key_Escape);
             QVERIFY(!e->holdsRefusedText());
         }
