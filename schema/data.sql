@@ -57,6 +57,13 @@ create generator gen_tanimlar_id;
 
 commit;
 
+-- Tonnage is weighed to the decimal and premiums carry cents: a new company starts with two
+-- places for both. An upgrade leaves an existing row as it is.
+insert into tanimlar (id, para_ondalik, miktar_ondalik)
+  values (gen_id(gen_tanimlar_id, 1), 2, 2);
+
+commit;
+
 -- IX_SEFER_TARIH serves the date range of the trip list and every report; the others serve
 -- the checks of the lookup windows whether a value is still used by a trip.
 create index ix_sefer_tarih     on sefer (tarih);

@@ -22,17 +22,17 @@ TFrm_Icmal::TFrm_Icmal(QWidget *parent) : DateRangeReport("TFrm_Icmal", parent)
     GridView *view = cxGridDBBandedTableView1;
     view->setObjectName(QStringLiteral("cxGridDBBandedTableView1"));
     const QString v = view->objectName();
-    // Footer values are shown plainly, without the columns' formats.
+    // Footer values in their columns' formats, the count as a whole number.
     view->setColumns({
         {.name = v + "FORMEN", .caption = "Ekip Formeni", .field = "FORMEN", .width = 170,
-         .editable = false, .summary = Summary::Count, .summaryFormatted = false},
+         .editable = false, .summary = Summary::Count},
         {.name = v + "SEFER", .caption = "Sefer", .field = "SEFER", .kind = ColumnKind::NumberPattern, .width = 70,
-         .editable = false, .summary = Summary::Sum, .summaryFormatted = false, .pattern = "#,##0"},
+         .editable = false, .summary = Summary::Sum, .pattern = "#,##0"},
         {.name = v + "TONAJ", .caption = "Tonaj", .field = "TONAJ", .kind = ColumnKind::Number, .width = 90,
-         .editable = false, .summary = Summary::Sum, .summaryFormatted = false,
+         .editable = false, .summary = Summary::Sum,
          .numberDefinition = Frm_DataModule->miktar_ondalik_format},
         {.name = v + "PRIM", .caption = "Prim Miktarı", .field = "PRIM", .kind = ColumnKind::NumberPattern,
-         .width = 100, .editable = false, .summary = Summary::Sum, .summaryFormatted = false, .pattern = "#,##0.00"},
+         .width = 100, .editable = false, .summary = Summary::Sum, .pattern = "#,##0.00"},
         {.name = v + "ADRES", .caption = "ADRES", .field = "ADRES", .width = 330, .editable = false},
         {.name = v + "SEVK", .caption = "Sevk", .field = "SEVK", .width = 120, .editable = false},
         {.name = v + "CINSI", .caption = "Cinsi", .field = "CINSI", .width = 130, .editable = false},

@@ -127,10 +127,14 @@ void YearReport::configureGrid()
     QList<ColumnSpec> columns;
     columns << ColumnSpec{.name = v + "EKIP_BASI", .caption = "Açıklama", .field = "EKIP_BASI", .band = Band::Left,
                           .width = 210, .editable = false};
+    // Premium amounts show as money, as their total does; trip counts as they are.
+    const bool money = m_member.chartDecimals > 0;
     for (int month = 1; month <= 12; ++month)
         columns << ColumnSpec{.name = v + QStringLiteral("AY%1").arg(month), .caption = QString::fromUtf8(monthNames[month - 1]),
-                              .field = QStringLiteral("AY%1").arg(month), .kind = ColumnKind::PlainNumber,
-                              .band = Band::Middle, .width = 90, .editable = false};
+                              .field = QStringLiteral("AY%1").arg(month),
+                              .kind = money ? ColumnKind::NumberPattern : ColumnKind::PlainNumber,
+                              .band = Band::Middle, .width = 90, .editable = false,
+                              .pattern = money ? QStringLiteral("#,##0.00") : QString()};
     columns << ColumnSpec{.name = v + "TOPLAM", .caption = "Toplam", .field = "TOPLAM", .kind = ColumnKind::NumberPattern,
                           .band = Band::Right, .width = 110, .editable = false, .pattern = "#,##0.00"};
     view->setColumns(columns);

@@ -169,7 +169,7 @@ void TFrm_Seferler::configureGrid()
         {"EKIP_BASI", "Ekip Başı (Şoför)", Band::Middle, 10, 150, ColumnKind::Text, Summary::None},
         {"SEVK", "Sevk", Band::Middle, 11, 200, ColumnKind::Text, Summary::None},
         {"SAAT", "Saat", Band::Middle, 1, 65, ColumnKind::Time, Summary::None},
-        {"PRIM", "Prim Miktarı", Band::Right, 0, 85, ColumnKind::PlainNumber, Summary::Sum},
+        {"PRIM", "Prim Miktarı", Band::Right, 0, 85, ColumnKind::NumberPattern, Summary::Sum},
     };
     QList<ColumnSpec> specs;
     for (const Column &c : columns) {
@@ -183,10 +183,12 @@ void TFrm_Seferler::configureGrid()
         s.width = c.width;
         s.editable = false;
         s.summary = c.summary;
-        // The totals carry no format of their own.
-        s.summaryFormatted = false;
+        // Each total in its column's format (the count as a whole number); the premium in the
+        // money format the trip form shows it in.
         if (c.kind == ColumnKind::Number)
             s.numberDefinition = quantity;
+        if (c.kind == ColumnKind::NumberPattern)
+            s.pattern = editors::moneyPattern();
         specs << s;
     }
     view->setColumns(specs);

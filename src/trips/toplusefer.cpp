@@ -151,9 +151,8 @@ void TFrm_TopluSefer::configureGrid()
         s.width = c.width;
         s.editor = c.editor;
         s.headerFilter = false;
+        // Each total in its column's format, the count as a whole number.
         s.summary = c.summary;
-        // The totals carry no format of their own.
-        s.summaryFormatted = false;
         if (c.kind == ColumnKind::Number)
             s.numberDefinition = dm->miktar_ondalik_format;
         if (c.kind == ColumnKind::NumberPattern) {

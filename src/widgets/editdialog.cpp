@@ -58,8 +58,14 @@ bool EditDialog::takeTypedText()
             return false;
     }
     auto *editor = qobject_cast<ValueLineEdit *>(focusWidget());
-    if (editor && !insideItemView(editor))
-        return editor->commit();
+    if (editor && !insideItemView(editor) && !editor->commit())
+        return false;
+    // Refused text that the focus has left since (a button that takes the focus was clicked
+    // as the message came) still stands in the way: its editor says so again and takes the
+    // focus back.
+    for (ValueLineEdit *refused : findChildren<ValueLineEdit *>())
+        if (refused != editor && refused->holdsRefusedText() && !insideItemView(refused))
+            return refused->commit();
     return true;
 }
 
@@ -67,6 +73,9 @@ void EditDialog::dropTypedText()
 {
     for (QWidget *holder : typedTextHolders(this))
         QMetaObject::invokeMethod(holder, "discardOpenEditor", Qt::DirectConnection);
+    for (ValueLineEdit *refused : findChildren<ValueLineEdit *>())
+        if (refused->holdsRefusedText())
+            refused->revert();
 }
 
 bool EditDialog::save(UnitOfWork::Reread how)

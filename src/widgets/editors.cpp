@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,9 +28,21 @@ namespace editors {
 QString dateNotConvertedText() { return QStringLiteral("Tarih bilgisi çevrilemiyor"); }
 QString timeNotConvertedText() { return QStringLiteral("Saat bilgisi çevrilemiyor"); }
 QString numberNotConvertedText() { return QStringLiteral("Numerik değer çevrilemiyor"); }
+QString invalidInputText()
+{
+    return QStringLiteral("Geçersiz giriş. Değişikliklerin iptali için Escape tuşunu kullanın");
+}
 QString todayText() { return QStringLiteral("Bugün"); }
 QString clearText() { return QStringLiteral("Temizle"); }
 QString moneyPattern() { return QStringLiteral(",0.00 ;-,0.00 "); }
+
+void showRefusal(QWidget *parent, const QString &text)
+{
+    if (text == invalidInputText())
+        messages::uyari(parent, text);
+    else
+        messages::errorBox(parent, text);
+}
 
 } // namespace editors
 
@@ -159,6 +172,7 @@ bool ValueLineEdit::isInputValid() const
 void ValueLineEdit::refreshText()
 {
     m_typing = false;
+    m_refused = false;
     const QString t = textFor(m_value);
     if (t != text())
         setText(t);
@@ -171,21 +185,39 @@ bool ValueLineEdit::commit()
         return true;
     bool ok = false;
     const QVariant v = parsedText(&ok);
-    if (!ok) {
-        const QString message = notConvertedText();
-        if (m_reportsErrors && !message.isEmpty()) {
-            m_committing = true;
-            messages::errorBox(window(), message);
-            m_committing = false;
-        }
-        refreshText();
-        // Text an editor never takes (a lookup's unlisted text) is dropped without a word: the
-        // editor shows its value again and nothing typed is left pending, so a "Kaydet" that
-        // waited for it goes on instead of doing nothing visible.
-        return message.isEmpty();
+    if (ok) {
+        takeUserValue(v);
+        return true;
     }
-    takeUserValue(v);
-    return true;
+    // In a grid cell the text stays for the grid, which says so itself.
+    if (!m_reportsErrors)
+        return false;
+    const QString message = notConvertedText();
+    if (message.isEmpty()) {
+        refreshText();
+        return true;
+    }
+    // Never dropped without a word: the clerk reads why, and finds the text selected in its
+    // editor, ready to be typed over. Should the focus have gone on meanwhile (the editor was
+    // left with the mouse), it comes back once the message is answered.
+    m_refused = true;
+    m_refusalPending = false;
+    m_committing = true;
+    editors::showRefusal(window(), message);
+    m_committing = false;
+    if (hasFocus())
+        selectAll();
+    QTimer::singleShot(0, this, &ValueLineEdit::takeFocusBack);
+    return false;
+}
+
+void ValueLineEdit::takeFocusBack()
+{
+    if (!m_refused || !m_reportsErrors || !isVisible() || !isEnabled())
+        return;
+    if (!hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    selectAll();
 }
 
 void ValueLineEdit::takeUserValue(const QVariant &v)
@@ -240,8 +272,15 @@ void ValueLineEdit::keyPressEvent(QKeyEvent *e)
 void ValueLineEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
-    if (e->reason() != Qt::PopupFocusReason)
-        refreshText();
+    // Refused text waits to be typed over; text typed before another window took the
+    // activation is still the clerk's.
+    if (m_refused) {
+        selectAll();
+        return;
+    }
+    if (e->reason() == Qt::PopupFocusReason || (e->reason() == Qt::ActiveWindowFocusReason && m_typing))
+        return;
+    refreshText();
 }
 
 void ValueLineEdit::focusOutEvent(QFocusEvent *e)
@@ -250,8 +289,35 @@ void ValueLineEdit::focusOutEvent(QFocusEvent *e)
     // Opening one of our pop-ups is not leaving the editor.
     if (e->reason() == Qt::PopupFocusReason || QApplication::activePopupWidget())
         return;
-    commit();
-    refreshText();
+    // Nor is another window (a message box among them) taking the activation: text that does
+    // not convert is judged when the editor is really left.
+    const bool valid = isInputValid();
+    if (e->reason() == Qt::ActiveWindowFocusReason && !valid)
+        return;
+    if (!valid && m_reportsErrors && !notConvertedText().isEmpty()
+        && QApplication::mouseButtons() != Qt::NoButton) {
+        // Left with the mouse: said once the button is released, since a box shown from within
+        // the press would leave a pressed button half pressed. A "Kaydet" clicked meanwhile
+        // finds the text refused and says so itself.
+        m_refused = true;
+        m_refusalPending = true;
+        sayRefusalWhenReleased();
+        return;
+    }
+    if (commit())
+        refreshText();
+}
+
+void ValueLineEdit::sayRefusalWhenReleased()
+{
+    QTimer::singleShot(QApplication::mouseButtons() == Qt::NoButton ? 0 : 50, this, [this] {
+        if (!m_refused || !m_refusalPending)
+            return;
+        if (QApplication::mouseButtons() != Qt::NoButton)
+            sayRefusalWhenReleased();
+        else
+            commit();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -270,6 +336,11 @@ QString DateEdit::textFor(const QVariant &v) const
 
 QVariant DateEdit::parse(const QString &text, bool *ok) const
 {
+    // Only what the mask allows, all of it: a half-typed date is no date.
+    if (!hasAcceptableInput()) {
+        *ok = false;
+        return QVariant();
+    }
     const QDate d = formats::parseDate(text, ok);
     return *ok ? QVariant(d) : QVariant();
 }
@@ -331,6 +402,11 @@ QString TimeEdit::textFor(const QVariant &v) const
 
 QVariant TimeEdit::parse(const QString &text, bool *ok) const
 {
+    // "00:3_" is not three minutes past midnight.
+    if (!hasAcceptableInput()) {
+        *ok = false;
+        return QVariant();
+    }
     const QTime t = formats::parseTime(text, ok);
     return *ok ? QVariant(t) : QVariant();
 }
@@ -661,6 +737,12 @@ QVariant MaskEdit::parse(const QString &text, bool *ok) const
     *ok = true;
     if (inputMask().isEmpty())
         return text;
+    // Every required place filled, or the text is refused: a telephone number without its
+    // last digits is no number.
+    if (!hasAcceptableInput()) {
+        *ok = false;
+        return QVariant();
+    }
     return m_saveLiterals ? filledText() : userCharacters(filledText());
 }
 
@@ -874,6 +956,10 @@ template <class E, class Setup> CellEditor lineCell(Setup setup)
     c.valid = [](const QWidget *w) {
         const auto *e = qobject_cast<const ValueLineEdit *>(w);
         return !e || e->isInputValid();
+    };
+    c.refusal = [](const QWidget *w) {
+        const auto *e = qobject_cast<const ValueLineEdit *>(w);
+        return e ? e->refusalText() : QString();
     };
     return c;
 }

@@ -3,8 +3,9 @@
 // whose notify signal fires only when the user changed it, so that one class serves a form
 // (through FieldLink) and a grid cell (through CellEditor). Typed text is taken when the
 // editor is left or Enter is pressed; text that does not convert is refused with the
-// component's own message in the general error box, and the old value comes back. In a grid
-// cell the grid asks `isInputValid()` and shows its own message instead.
+// component's own message, and the editor keeps the focus with the refused text selected, so
+// that the right value is typed over it at once (Escape brings the old value back). In a grid
+// cell the grid asks `isInputValid()` and shows the editor's message itself.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,10 +32,15 @@ namespace editors {
 QString dateNotConvertedText();   // "Tarih bilgisi çevrilemiyor"
 QString timeNotConvertedText();   // "Saat bilgisi çevrilemiyor"
 QString numberNotConvertedText(); // "Numerik değer çevrilemiyor"
+// Text a list or a mask does not take.
+QString invalidInputText();       // "Geçersiz giriş. Değişikliklerin iptali için Escape tuşunu kullanın"
 QString todayText();              // "Bugün"
 QString clearText();              // "Temizle"
 // The money pattern: two decimals with thousands separators.
 QString moneyPattern();           // ",0.00 ;-,0.00 "
+// Refuses typed text with its message: a conversion text in the general error box, the
+// invalid-input text captioned "Uyarı", as the grids show it.
+void showRefusal(QWidget *parent, const QString &text);
 } // namespace editors
 
 // A line editor over a raw value: subclasses say how a value shows and how text converts.
@@ -55,6 +61,10 @@ public:
 
     // Whether the typed text converts (an empty text always does).
     bool isInputValid() const;
+    // The message that refuses text which does not convert; empty: none.
+    QString refusalText() const { return notConvertedText(); }
+    // Text was refused and is still shown, waiting to be corrected or escaped.
+    bool holdsRefusedText() const { return m_refused; }
     // In a grid cell the grid reports invalid input itself.
     void setReportsErrors(bool on) { m_reportsErrors = on; }
     // Delete empties the whole value (dates, times, lists, masks); where it is off, Delete
@@ -62,9 +72,9 @@ public:
     void setDeleteEmpties(bool on) { m_deleteEmpties = on; }
     bool deleteEmpties() const { return m_deleteEmpties; }
     bool reportsErrors() const { return m_reportsErrors; }
-    // Takes the typed text as the user's value; false (and the old value shown again) when it
-    // does not convert and the editor says so. Text an editor drops silently (a lookup's
-    // unlisted text) leaves nothing pending: the old value shows again and the answer is true.
+    // Takes the typed text as the user's value; false when it does not convert. The editor
+    // then says so, keeps the text and takes the focus back with the text selected; in a grid
+    // cell the text stays for the grid to judge.
     bool commit();
     // The Delete key: empties the value as the user's change.
     void clearValue();
@@ -98,6 +108,8 @@ protected:
 private:
     QVariant parsedText(bool *ok) const;
     void beginEdit();
+    void takeFocusBack();
+    void sayRefusalWhenReleased();
 
     QVariant m_value;
     // The text as the editor itself last showed m_value: a number in the edit format while
@@ -107,6 +119,8 @@ private:
     bool m_reportsErrors = true;
     bool m_deleteEmpties = true;
     bool m_committing = false;
+    bool m_refused = false;
+    bool m_refusalPending = false; // refused on leaving, not yet said
 };
 
 class DateEdit : public ValueLineEdit
@@ -187,6 +201,7 @@ public:
 protected:
     QString textFor(const QVariant &v) const override;
     QVariant parse(const QString &text, bool *ok) const override;
+    QString notConvertedText() const override { return editors::invalidInputText(); }
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -208,7 +223,8 @@ private:
 // Text through an edit mask written as "mask;saveLiterals;blank" ("!\(999\)000-0000;1;_"):
 // '0' a digit required, '9' a digit optional, 'L'/'l' a letter, 'A'/'a' a letter or digit,
 // 'C'/'c' any character, '#' a digit or sign, '>' '<' case, '\' the next character as it
-// stands. Delete clears the whole value.
+// stands. Delete clears the whole value. Text whose required places are not all filled is
+// refused; a mask left entirely blank is no value.
 class MaskEdit : public ValueLineEdit
 {
     Q_OBJECT
@@ -223,6 +239,7 @@ protected:
     QString textFor(const QVariant &v) const override;
     QVariant parse(const QString &text, bool *ok) const override;
     bool isEmptyText(const QString &text) const override;
+    QString notConvertedText() const override { return editors::invalidInputText(); }
 
 private:
     QString userCharacters(const QString &text) const;

@@ -42,12 +42,14 @@ struct CellStyle
 using CellStyleCallback = std::function<std::optional<CellStyle>(int sourceRow, int column)>;
 
 // Cell editors written elsewhere plug in here: the factory makes the widget, its USER
-// property carries the raw value both ways, and `valid` (optional) says whether what the
-// user typed can be stored.
+// property carries the raw value both ways, `valid` (optional) says whether what the
+// user typed can be stored, and `refusal` (optional) the message that refuses it when not
+// (the grid's invalid-input text when it gives none).
 struct CellEditor
 {
     std::function<QWidget *(QWidget *parent)> create;
     std::function<bool(const QWidget *editor)> valid;
+    std::function<QString(const QWidget *editor)> refusal{};
 };
 
 // One row of the table a window configures its grid with.

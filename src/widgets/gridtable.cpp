@@ -11,10 +11,10 @@
 
 #include <algorithm>
 
+#include "widgets/editors.h"
 #include "widgets/gridheader.h"
 #include "widgets/gridmodel.h"
 #include "widgets/gridview.h"
-#include "widgets/messages.h"
 
 namespace {
 const char *const kColumnProperty = "_grid_column";
@@ -212,7 +212,7 @@ GridDelegate::GridDelegate(GridView *grid) : QStyledItemDelegate(grid), m_grid(g
 
 QString GridDelegate::invalidInputText()
 {
-    return QStringLiteral("Geçersiz giriş. Değişikliklerin iptali için Escape tuşunu kullanın");
+    return editors::invalidInputText();
 }
 
 GridColumn *GridDelegate::columnOf(const QWidget *editor) const
@@ -344,9 +344,14 @@ bool GridDelegate::warnInvalid(QWidget *editor) const
     if (showing)
         return false;
     showing = true;
-    messages::uyari(editor->window(), invalidInputText());
+    // A date, time or number cell refuses with the conversion text its editor shows in a form.
+    const GridColumn *col = columnOf(editor);
+    QString text = col && col->editor().refusal ? col->editor().refusal(editor) : QString();
+    editors::showRefusal(editor->window(), text.isEmpty() ? invalidInputText() : text);
     showing = false;
     editor->setFocus();
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->selectAll();
     return false;
 }
 

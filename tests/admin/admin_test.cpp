@@ -299,6 +299,68 @@ private slots:
         QCOMPARE(filesOf(dbFolder()), files);
     }
 
+    // "Gsm No" takes a number whose required digits are all there, or nothing at all; a
+    // partial number is refused where it was typed, and "Kaydet" refuses it again and stores
+    // nothing.
+    void gsmMask_data()
+    {
+        QTest::addColumn<QString>("typed"); // empty: the Delete key
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("whole number") << "5321234567" << 0 << "(532)123-4567";
+        QTest::newRow("last digits missing") << "5321234" << 2 << "(212)555-1234";
+        QTest::newRow("one digit") << "5" << 2 << "(212)555-1234";
+        QTest::newRow("emptied") << "" << 0 << "<null>";
+    }
+    void gsmMask()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, refusals);
+        QFETCH(QString, stored);
+        execute(QStringLiteral("update firma_tanim set gsm = '(212)555-1234'"));
+        QStringList boxes;
+        QString state;
+        QVERIFY(drive<TFrm_Firma_Tanimlari>(openFirma_Tanimlari, [&](TFrm_Firma_Tanimlari *w) {
+            click(w, "cxButton2");
+            auto *gsm = qobject_cast<MaskEdit *>(vgrid(w)->editor("GSM"));
+            QVERIFY(gsm);
+            // Armed only where a box must come: the answerer takes any modal window for one.
+            auto answer = [&] {
+                auto box = refusals ? answerNextMessageBox(QMessageBox::Ok) : nullptr;
+                return [box, &boxes] {
+                    if (box && box->shown)
+                        boxes << box->text;
+                };
+            };
+            auto enter = answer();
+            if (typed.isEmpty()) {
+                vgrid(w)->focusRow("GSM");
+                QTest::keyClick(gsm, Qt::Key_Delete);
+                QTest::keyClick(gsm, Qt::Key_Return);
+            } else {
+                type(w, "GSM", typed);
+            }
+            QTest::qWait(400);
+            enter();
+            if (refusals > 0) {
+                QApplication::setActiveWindow(w);
+                QTRY_COMPARE(vgrid(w)->currentField(), QStringLiteral("GSM"));
+                QVERIFY(!gsm->selectedText().isEmpty());
+            }
+            auto kaydet = answer();
+            click(w, "cxButton5");
+            QTest::qWait(400);
+            kaydet();
+            state = stateOf(w);
+            if (state != QLatin1String("browsing"))
+                click(w, "cxButton6");
+            click(w, "cxButton4");
+        }));
+        QCOMPARE(boxes, QStringList(refusals, editors::invalidInputText()));
+        QCOMPARE(state, refusals ? QStringLiteral("changing") : QStringLiteral("browsing"));
+        QCOMPARE(value("select coalesce(gsm, '<null>') from firma_tanim").toString(), stored);
+    }
+
     // A name taken by a file (in any case of extension) or by a company is passed over second
     // by second; no file is overwritten.
     void nameTakenWithinTheSecond()

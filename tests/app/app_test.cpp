@@ -629,10 +629,10 @@ private slots:
     void quantityFormatFromSettings()
     {
         auto c = m_inst->openData();
-        c->executeImmediate(QStringLiteral("insert into tanimlar (ID, PARA_ONDALIK, MIKTAR_ONDALIK) values (1, 0, 2)"));
+        c->executeImmediate(QStringLiteral("update tanimlar set PARA_ONDALIK = 0, MIKTAR_ONDALIK = 3"));
         c->close();
         login();
-        QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimalPlaces(), 2);
+        QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimalPlaces(), 3);
     }
 
     void exitQuestion()

@@ -509,6 +509,7 @@ void DatasetTest::firstSettingsRowIsTheOneRead()
     FreshDatabase db(QStringLiteral("data.sql"));
     fb::Connection c;
     c.open(db.file);
+    c.executeImmediate(QStringLiteral("delete from tanimlar"));
     c.executeImmediate(QStringLiteral("insert into tanimlar values (5, 2, 3, 10, 20)"));
     c.executeImmediate(QStringLiteral("insert into tanimlar values (6, 4, 1, 11, 21)"));
     c.close();

@@ -461,16 +461,16 @@ private slots:
             const auto col = [&](const char *f) { return v->column(QStringLiteral("cxGridDBBandedTableView1") + f); };
             QCOMPARE(v->displayText(0, col("ADRES")), QStringLiteral("Kadıköy, Moda"));
             QCOMPARE(v->displayText(0, col("TONAJ")), QStringLiteral("30,50 "));
-            // The footer: a count and three sums, without the columns' formats.
+            // The footer: a count and three sums, each in its column's format.
             const QStringList footer = {v->summaryText(col("FORMEN")), v->summaryText(col("SEFER")),
                                         v->summaryText(col("TONAJ")), v->summaryText(col("PRIM"))};
-            QCOMPARE(footer, QStringList({"3", "4", "50,5", "260,25"}));
+            QCOMPARE(footer, QStringList({"3", "4", "50,50 ", "260,25"}));
 
             // A condition in the filter row narrows rows and footer at once, whatever the case.
             v->filterRowEdited(col("FORMEN")->index(), QStringLiteral("ŞÜK"));
             QCOMPARE(v->rowCount(), 1);
             QCOMPARE(v->summaryText(col("FORMEN")), QStringLiteral("1"));
-            QCOMPARE(v->summaryText(col("PRIM")), QStringLiteral("80"));
+            QCOMPARE(v->summaryText(col("PRIM")), QStringLiteral("80,00"));
 
             // Printed as the grid shows it: the narrowed rows, the footer, the listed range.
             const QString pdf = m_dir.filePath("icmal.pdf");
@@ -480,7 +480,7 @@ private slots:
                                      "Üsküdar, Kuzguncuk", "Sayfa 1 / 1"})
                 QVERIFY2(printed.contains(QString::fromUtf8(text)), qPrintable(QString::fromUtf8(text) + "\n" + printed));
             QVERIFY(!printed.contains("Kadıköy"));
-            QVERIFY2(printed.section("Beton", 1).contains(QRegularExpression("\\b1\\s+1\\s+12\\s+80\\b")),
+            QVERIFY2(printed.section("Beton", 1).contains(QRegularExpression("\\b1\\s+1\\s+12,00\\s+80,00\\b")),
                      qPrintable(printed));
             QVERIFY(rightClick(v->bandView(Band::Middle)->viewport()).contains(tablecommands::xlsxText()));
 
@@ -513,7 +513,7 @@ private slots:
         QTest::addColumn<QString>("yearTotal");
         QTest::addColumn<QString>("aliMarch"); // as the chart shows it on hover
         QTest::newRow("prim") << std::function<void()>(openAylikRapor) << "---PRIM TOPLAM---"
-                              << QStringList{"10", "180,25", "190,25"} << "290,25" << "180,25";
+                              << QStringList{"10,00", "180,25", "190,25"} << "290,25" << "180,25";
         QTest::newRow("sefer") << std::function<void()>(openAylikRapor2) << "---SEFER TOPLAM---"
                                << QStringList{"1", "3", "4,00"} << "6,00" << "3";
     }

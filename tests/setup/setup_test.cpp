@@ -103,6 +103,18 @@ private slots:
                                         "where rdb$procedure_name = 'SP_ICMAL'")
                      .toInt(),
                  1);
+
+        // The template, and so every company's data database copied from it, starts with two
+        // decimal places for money and quantities.
+        fb::Connection templ;
+        templ.setCredentials(inst.credentials());
+        templ.open(i.templateDatabase);
+        for (fb::Connection *db : {data.get(), &templ})
+            QCOMPARE(queryValue(db, "select count(*) || '|' || min(para_ondalik) || '|' || "
+                                    "min(miktar_ondalik) from tanimlar")
+                         .toString(),
+                     QStringLiteral("1|2|2"));
+        templ.close();
     }
 
     void initRefusesExistingInstallation_data()

@@ -393,6 +393,62 @@ private slots:
         QCOMPARE(sefer()->state(), DataState::Browse);
     }
 
+    // Text that does not convert is refused where it was typed: the message, then the focus
+    // stays in that editor with the text selected, and "Kaydet" refuses it again instead of
+    // saving the old value; the right value typed over it is stored.
+    void refusedInputKeepsTheFocus_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("bad");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("good");
+        QTest::addColumn<QString>("stored"); // a condition on the stored trip
+        QTest::newRow("date") << "cxDBDateEdit1" << "31022026" << "Tarih bilgisi çevrilemiyor." << "28022026"
+                              << "tarih = '2026-02-28'";
+        QTest::newRow("time") << "cxDBTimeEdit1" << "2599" << "Saat bilgisi çevrilemiyor." << "2359"
+                              << "saat = '23:59:00'";
+        QTest::newRow("tonnage") << "cxDBCurrencyEdit5" << "abc" << "Numerik değer çevrilemiyor." << "12"
+                                 << "tonaj = 12";
+    }
+
+    void refusedInputKeepsTheFocus()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, bad);
+        QFETCH(QString, message);
+        QFETCH(QString, good);
+        QFETCH(QString, stored);
+        seedTrip(91);
+        sefer()->edit();
+        QStringList boxes;
+        bool openAfterKaydet = false;
+        QVERIFY(driveSefer(openSefer, [&](TFrm_Sefer *f) {
+            auto *e = child<ValueLineEdit>(f, editor.toLatin1().constData());
+            typeInto(e, bad);
+            const QString badText = e->text();
+            for (auto how : {0, 1}) {
+                auto box = answerNextMessageBox(QMessageBox::Ok);
+                if (how == 0)
+                    QTest::keyClick(e, Qt::Key_Return); // Enter, the form's Tab
+                else
+                    child<QPushButton>(f, "btn_kaydet")->click();
+                QTRY_VERIFY(box->shown);
+                boxes << box->text;
+                QApplication::setActiveWindow(f);
+                QTRY_COMPARE(QApplication::focusWidget(), e);
+                QCOMPARE(e->text(), badText);
+                QCOMPARE(e->selectedText(), badText);
+            }
+            openAfterKaydet = f->isVisible();
+            QTest::keyClicks(e, good);
+            child<QPushButton>(f, "btn_kaydet")->click();
+        }));
+        QCOMPARE(boxes, QStringList({message, message}));
+        QVERIFY(openAfterKaydet);
+        QVERIFY(Frm_Sefer.isNull());
+        QCOMPARE(count(QStringLiteral("select count(*) from sefer where id = 91 and %1").arg(stored)), 1);
+    }
+
     // Enter and Tab walk the editors in the form's order, from PRIM back to TARIH; no button
     // is reached and Enter presses none.
     void focusOrderAndEnter_data()
@@ -502,16 +558,32 @@ private slots:
             savedTaken = sefer()->value(QStringLiteral("SEMT")).toString();
 
             addThere(QStringLiteral("İPTAL SEMT"), "cxButton2");
+            QApplication::setActiveWindow(f);
             semt->setFocus();
             semt->setText(QStringLiteral("İPTAL SEMT")); // keyClicks types ASCII only
+            auto box = answerNextMessageBox(QMessageBox::Ok);
             QTest::keyClick(semt, Qt::Key_Return);
+            QTRY_VERIFY(box->shown);
+            QCOMPARE(box->text, editors::invalidInputText());
             cancelledTaken = sefer()->value(QStringLiteral("SEMT")).toString();
+            QApplication::setActiveWindow(f);
+            QTRY_COMPARE(QApplication::focusWidget(), semt);
+            QTest::keyClick(semt, Qt::Key_Escape);
 
+            // Typed text that is not listed is never dropped without a word: the clerk is told,
+            // and finds it selected where it was typed.
             auto *plaka = child<LookupEdit>(f, "cxDBLookupComboBox6");
             typeInto(plaka, QStringLiteral("99 YOK 1"));
             QCOMPARE(plaka->text(), QStringLiteral("99 YOK 1"));
+            box = answerNextMessageBox(QMessageBox::Ok);
             QTest::keyClick(plaka, Qt::Key_Return);
+            QTRY_VERIFY(box->shown);
+            QCOMPARE(box->caption, QStringLiteral("Uyarı"));
             unlistedTaken = sefer()->value(QStringLiteral("PLAKA")).toString();
+            QApplication::setActiveWindow(f);
+            QTRY_COMPARE(QApplication::focusWidget(), plaka);
+            QCOMPARE(plaka->selectedText(), QStringLiteral("99 YOK 1"));
+            QTest::keyClick(plaka, Qt::Key_Escape);
             QCOMPARE(plaka->text(), QString());
             child<QPushButton>(f, "btn_kaydet")->click();
         }));

@@ -28,6 +28,7 @@
 
 #include "data/datamodules.h"
 #include "data/datasetmodel.h"
+#include "data/formats.h"
 #include "data/queryrecord.h"
 #include "support/drive.h"
 #include "support/messagebox.h"
@@ -273,6 +274,21 @@ private slots:
             QCOMPARE(view->summaryValue(column(w, "TARIH")).toInt(), 3);
             QCOMPARE(view->summaryValue(column(w, "TONAJ")).toDouble(), 7.75);
             QCOMPARE(view->summaryValue(column(w, "PRIM")).toDouble(), 175.5);
+            // Cells and totals in their columns' formats: the count whole, the tonnage as the
+            // quantity format shows it, the premium as money, as the trip form shows it.
+            NumberDefinition *quantity = Frm_DataModule->miktar_ondalik_format;
+            const int places = quantity->decimalPlaces();
+            const QString display = quantity->displayFormat(), edit = quantity->editFormat();
+            formats::applyQuantityFormat(*quantity, 2);
+            const QStringList shown = {view->displayText(0, column(w, "TONAJ")),
+                                       view->displayText(0, column(w, "PRIM")),
+                                       view->summaryText(column(w, "TARIH")),
+                                       view->summaryText(column(w, "TONAJ")),
+                                       view->summaryText(column(w, "PRIM"))};
+            quantity->setDecimalPlaces(places);
+            quantity->setDisplayFormat(display);
+            quantity->setEditFormat(edit);
+            QCOMPARE(shown, (QStringList{"1,25 ", "50,00 ", "3", "7,75 ", "175,50 "}));
             QCOMPARE(view->filterRowHint()->text(), QStringLiteral("Arama ve filtre tanımlamak için buraya tıklayın."));
         }));
         QVERIFY(Frm_Seferler.isNull());

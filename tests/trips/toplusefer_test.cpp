@@ -228,7 +228,7 @@ private slots:
             QCOMPARE(rowsOf(f, "PRIM"), QStringList({"2,50 ", "0", "0"}));
             QCOMPARE(footer(f, "TARIH"), QStringLiteral("3"));
             QCOMPARE(footer(f, "TONAJ"), QStringLiteral("6"));
-            QCOMPARE(footer(f, "PRIM"), QStringLiteral("2,5"));
+            QCOMPARE(footer(f, "PRIM"), QStringLiteral("2,50 "));
 
             // Each cell edits with its column's editor; lists are the lookup datasets.
             const struct
@@ -386,7 +386,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget()->objectName(),
                      QStringLiteral("editor_cxGridDBBandedTableView1EVRAKNO"));
             QCOMPARE(footer(f, "TARIH"), QStringLiteral("3"));
-            QCOMPARE(footer(f, "PRIM"), QStringLiteral("25"));
+            QCOMPARE(footer(f, "PRIM"), QStringLiteral("25,00 "));
             button(f, "btn_kaydet")->click();
         }));
         const QString columns = QStringLiteral("tarih, saat, evrakno, tonaj, prim, gece_gunduz, semt");
@@ -409,24 +409,24 @@ private slots:
             const auto footers = [&] {
                 return QStringList{footer(f, "TARIH"), footer(f, "TONAJ"), footer(f, "PRIM")};
             };
-            QCOMPARE(footers(), QStringList({"3", "35", "4"}));
+            QCOMPARE(footers(), QStringList({"3", "35", "4,00 "}));
             button(f, "cxButton1")->click();
-            QCOMPARE(footers(), QStringList({"4", "35", "4"}));
+            QCOMPARE(footers(), QStringList({"4", "35", "4,00 "}));
             focusCell(f, 3, "TONAJ");
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
             key(Qt::Key_Return); // into the row, not yet posted
             QCOMPARE(sefer()->state(), DataState::Edit);
-            QCOMPARE(footers(), QStringList({"4", "42", "4"}));
+            QCOMPARE(footers(), QStringList({"4", "42", "4,00 "}));
             button(f, "cxButton36")->click();
-            QCOMPARE(footers(), QStringList({"5", "49", "4"}));
+            QCOMPARE(footers(), QStringList({"5", "49", "4,00 "}));
             auto yes = answerNextMessageBox(QMessageBox::Yes);
             button(f, "cxButton4")->click();
             QVERIFY(yes->answered);
-            QCOMPARE(footers(), QStringList({"4", "42", "4"}));
+            QCOMPARE(footers(), QStringList({"4", "42", "4,00 "}));
             focusCell(f, 0, "PRIM");
             typeIntoCell(QStringLiteral("100,25"));
             key(Qt::Key_Return);
-            QCOMPARE(footers(), QStringList({"4", "42", "102,75"}));
+            QCOMPARE(footers(), QStringList({"4", "42", "102,75 "}));
             QCOMPARE(count(QStringLiteral("select sum(prim) from sefer")), 4);
             button(f, "cxButton2")->click();
         }));
@@ -464,6 +464,46 @@ private slots:
         }));
         QVERIFY(Frm_TopluSefer.isNull());
         QCOMPARE(count(QStringLiteral("select count(*) from sefer where evrakno in ('A1', 'B2')")), 2);
+    }
+
+    // A date or time cell takes only what its mask allows, all of it; anything else is refused
+    // with the text the form's editor shows, and stays in the cell until typed over or escaped.
+    void maskedCellsRefuseTheRest_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("time with a letter, short of a digit") << "SAAT" << "B-003" << "Saat bilgisi çevrilemiyor.";
+        QTest::newRow("time past the day") << "SAAT" << "2599" << "Saat bilgisi çevrilemiyor.";
+        QTest::newRow("31 February") << "TARIH" << "31022026" << "Tarih bilgisi çevrilemiyor.";
+        QTest::newRow("date short of a digit") << "TARIH" << "0105202" << "Tarih bilgisi çevrilemiyor.";
+    }
+
+    void maskedCellsRefuseTheRest()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        seed(QStringLiteral("1, '2024-05-01', '08:00', 'A', 1, null, null, null"));
+        std::shared_ptr<testsupport::MessageBoxRecord> box;
+        QString kept, selected;
+        QVERIFY(driveToplu([&](TFrm_TopluSefer *f) {
+            auto *cell = qobject_cast<QLineEdit *>(focusCell(f, 0, field.toLatin1().constData()));
+            QVERIFY(cell);
+            typeIntoCell(typed);
+            box = answerNextMessageBox(QMessageBox::Ok);
+            QTest::keyClick(cell, Qt::Key_Tab);
+            QTRY_VERIFY(box->shown);
+            QCOMPARE(grid(f)->currentColumn(), column(f, field.toLatin1().constData()));
+            kept = cell->displayText();
+            selected = cell->selectedText();
+            QTest::keyClick(cell, Qt::Key_Escape);
+            button(f, "btn_kaydet")->click();
+        }));
+        QCOMPARE(box->text, message);
+        QCOMPARE(kept, selected);
+        QVERIFY(!kept.isEmpty());
+        QCOMPARE(count(QStringLiteral("select count(*) from sefer where tarih = '2024-05-01' and saat = '08:00'")), 1);
     }
 
     // Trips entered with the keyboard alone: Ctrl+N for a new row, Enter from cell to cell and

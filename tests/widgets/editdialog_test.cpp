@@ -148,6 +148,26 @@ private slots:
         QTest::keyClicks(w.date, "01022023");
         QVERIFY(w.takeTypedText());
         QCOMPARE(w.date->committedValue().toDate(), QDate(2023, 2, 1));
+
+        // Refused text the focus has just left with the mouse (a button that takes the focus
+        // was clicked) still stops the save, with one message, and gets the focus back.
+        QApplication::setActiveWindow(&w);
+        w.date->setFocus();
+        QTest::keyClick(w.date, Qt::Key_Home);
+        QTest::keyClicks(w.date, "3102");
+        box = testsupport::answerNextMessageBox(QMessageBox::Ok);
+        QTest::mousePress(w.first, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), w.first);
+        QTest::mouseRelease(w.first, Qt::LeftButton);
+        auto second = testsupport::answerNextMessageBox(QMessageBox::Ok, 300);
+        QVERIFY(!w.takeTypedText());
+        QTest::qWait(400);
+        QVERIFY(box->shown);
+        QVERIFY2(!second->shown, qPrintable(second->text));
+        QCOMPARE(w.date->committedValue().toDate(), QDate(2023, 2, 1));
+        QApplication::setActiveWindow(&w);
+        QTRY_COMPARE(QApplication::focusWidget(), w.date);
+        QCOMPARE(w.date->selectedText(), QStringLiteral("31.02.2023"));
     }
 
     // Every close but the window's own goes through its way out, which may keep it open;

@@ -86,6 +86,11 @@ class TestEditors : public QObject
         if (expected.isEmpty()) {
             QTest::qWait(200);
             QVERIFY2(!box->shown, qPrintable(box->text));
+        } else if (expected == editors::invalidInputText()) {
+            // As a grid says it.
+            QTRY_VERIFY(box->shown);
+            QCOMPARE(box->caption, QStringLiteral("Uyarı"));
+            QCOMPARE(box->text, expected);
         } else {
             QTRY_VERIFY(box->shown);
             // The general error box ends the text with a full stop.
@@ -152,8 +157,9 @@ private slots:
         }
     }
 
-    // Typed text is taken on Enter; what does not convert shows its text and keeps the old
-    // value. `validBefore` is what a grid cell asks before taking the text.
+    // Typed text is taken on Enter; what does not convert shows its text, keeps the old value,
+    // and stays selected in its editor until typed over or escaped. `validBefore` is what a
+    // grid cell asks before taking the text.
     void typedInput_data()
     {
         QTest::addColumn<int>("kind");
@@ -169,6 +175,7 @@ private slots:
         const QString noDate = QStringLiteral("Tarih bilgisi çevrilemiyor");
         const QString noTime = QStringLiteral("Saat bilgisi çevrilemiyor");
         const QString noNumber = QStringLiteral("Numerik değer çevrilemiyor");
+        const QString invalid = QStringLiteral("Geçersiz giriş. Değişikliklerin iptali için Escape tuşunu kullanın");
         const int date = int(Kind::Date), time = int(Kind::Time), number = int(Kind::Number),
                   money = int(Kind::Money), phone = int(Kind::Phone), digits = int(Kind::PhoneDigits);
 
@@ -180,12 +187,20 @@ private slots:
         QTest::newRow("date 29 February otherwise") << date << jan1 << "29022023" << false << jan1 << noDate
                                                     << "01.01.2024";
         QTest::newRow("date half typed") << date << jan1 << "3112" << false << jan1 << noDate << "01.01.2024";
+        QTest::newRow("date 31 February") << date << jan1 << "31022026" << false << jan1 << noDate << "01.01.2024";
+        QTest::newRow("date year short of a digit") << date << jan1 << "0101202" << false << jan1 << noDate
+                                                    << "01.01.2024";
         QTest::newRow("date erased") << date << jan1 << "" << true << null << QString() << "..";
         QTest::newRow("time") << time << null << "0930" << true << QVariant(QTime(9, 30)) << QString() << "09:30";
         QTest::newRow("time past midnight") << time << QVariant(QTime(8, 0)) << "2500" << false
                                             << QVariant(QTime(8, 0)) << noTime << "08:00";
         QTest::newRow("time half typed") << time << QVariant(QTime(8, 0)) << "9" << false << QVariant(QTime(8, 0))
                                          << noTime << "08:00";
+        QTest::newRow("time 25:99") << time << QVariant(QTime(8, 0)) << "2599" << false << QVariant(QTime(8, 0))
+                                    << noTime << "08:00";
+        // The mask drops the letter and the dash; "00:3" is not a time.
+        QTest::newRow("time short of a minute digit") << time << QVariant(QTime(8, 0)) << "B-003" << false
+                                                      << QVariant(QTime(8, 0)) << noTime << "08:00";
         QTest::newRow("time erased") << time << QVariant(QTime(8, 0)) << "" << true << null << QString() << ":";
         QTest::newRow("number with decimals") << number << null << "1234,5" << true << QVariant(1234.5)
                                               << QString() << "1.235";
@@ -211,6 +226,12 @@ private slots:
         QTest::newRow("telephone digits only") << digits << null << "2125551234" << true
                                                << QVariant(QStringLiteral("2125551234")) << QString()
                                                << "(212)555-1234";
+        const QVariant stored(QStringLiteral("(212)555-1234"));
+        QTest::newRow("telephone short of its last digits") << phone << stored << "2125551" << false << stored
+                                                            << invalid << "(212)555-1234";
+        QTest::newRow("telephone digits only, short") << digits << null << "212555123" << false << null
+                                                      << invalid << "()-";
+        QTest::newRow("telephone erased") << phone << stored << "" << true << null << QString() << "()-";
     }
 
     void typedInput()
@@ -231,13 +252,91 @@ private slots:
         QTest::keyClick(e, Qt::Key_Backspace);
         QTest::keyClicks(e, typed);
         QCOMPARE(e->isInputValid(), validBefore);
+        const QString typedText = e->displayText();
         expectMessage(message, [&] { QTest::keyClick(e, Qt::Key_Return); });
         QCOMPARE(e->value(), after);
         QCOMPARE(e->value().isNull(), after.isNull());
         QCOMPARE(changed.count(), before == after && before.isNull() == after.isNull() ? 0 : 1);
+        QCOMPARE(e->holdsRefusedText(), !message.isEmpty());
+        if (!message.isEmpty()) {
+            QCOMPARE(e->displayText(), typedText);
+            QApplication::setActiveWindow(m_host.get()); // the message box took it
+            QTRY_VERIFY(e->hasFocus());
+            QCOMPARE(e->selectedText(), typedText);
+            QTest::keyClick(e, Qt::Key_Escape);
+            QVERIFY(!e->holdsRefusedText());
+        }
         m_other->setFocus();
         QTRY_VERIFY(!e->hasFocus());
         QCOMPARE(e->text().trimmed(), shownAfter);
+    }
+
+    // Leaving an editor with text it refuses: the message, then the focus comes back with the
+    // text selected, the old value kept; what is typed next replaces the text and is taken.
+    void refusedTextKeepsTheFocus_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("bad");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("good");
+        QTest::addColumn<QVariant>("taken");
+        QTest::newRow("date") << "date" << "31022026" << editors::dateNotConvertedText() << "28022026"
+                              << QVariant(QDate(2026, 2, 28));
+        QTest::newRow("time") << "time" << "2599" << editors::timeNotConvertedText() << "2359"
+                              << QVariant(QTime(23, 59));
+        QTest::newRow("number") << "number" << "abc" << editors::numberNotConvertedText() << "12,5"
+                                << QVariant(12.5);
+        QTest::newRow("lookup") << "lookup" << "Deneme Caddesi" << editors::invalidInputText() << "06 KL 99"
+                                << QVariant(QStringLiteral("06 KL 99"));
+        QTest::newRow("mask") << "mask" << "212555" << editors::invalidInputText() << "2125551234"
+                              << QVariant(QStringLiteral("(212)555-1234"));
+    }
+
+    void refusedTextKeepsTheFocus()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, bad);
+        QFETCH(QString, message);
+        QFETCH(QString, good);
+        QFETCH(QVariant, taken);
+        ValueLineEdit *e = nullptr;
+        if (editor == QLatin1String("date"))
+            e = make(Kind::Date, m_host.get());
+        else if (editor == QLatin1String("time"))
+            e = make(Kind::Time, m_host.get());
+        else if (editor == QLatin1String("number"))
+            e = make(Kind::Money, m_host.get());
+        else if (editor == QLatin1String("mask"))
+            e = make(Kind::Phone, m_host.get());
+        else {
+            auto *l = new LookupEdit(m_host.get());
+            l->setList(plakaList(), QStringLiteral("PLAKA"));
+            e = l;
+        }
+        showInHost(e);
+        QSignalSpy changed(e, &ValueLineEdit::valueChanged);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, bad);
+        const QString badText = e->displayText();
+        expectMessage(message, [&] { m_other->setFocus(); });
+        QApplication::setActiveWindow(m_host.get()); // the message box took it
+        QTRY_VERIFY(e->hasFocus());
+        QCOMPARE(e->displayText(), badText);
+        QCOMPARE(e->selectedText(), badText);
+        QVERIFY(e->committedValue().isNull());
+        QCOMPARE(changed.count(), 0);
+
+        if (editor == QLatin1String("mask")) {
+            e->selectAll();
+            QTest::keyClick(e, Qt::Key_Backspace);
+            e->setCursorPosition(0);
+        }
+        QTest::keyClicks(e, good);
+        expectMessage(QString(), [&] { m_other->setFocus(); });
+        QTRY_VERIFY(m_other->hasFocus());
+        QCOMPARE(e->value(), taken);
+        QCOMPARE(changed.count(), 1);
     }
 
     // The grid's cells ask the same question through CellEditor::valid.
@@ -496,7 +595,8 @@ private slots:
         QCOMPARE(changed.count(), 3);
     }
 
-    // Only a listed value is taken, matched with Turkish letter case; anything else goes back.
+    // Only a listed value is taken, matched with Turkish letter case; anything else is refused
+    // as a grid refuses it, and Escape brings the old value back.
     void lookupAcceptsOnlyListed_data()
     {
         QTest::addColumn<QString>("typed");
@@ -519,8 +619,14 @@ private slots:
         showInHost(e);
         // As the text stands, without the completion typing would add.
         e->setText(typed);
-        expectMessage(QString(), [&] { QTest::keyClick(e, Qt::Key_Return); });
+        const bool refused = after == QLatin1String("34 ABC 12");
+        expectMessage(refused ? editors::invalidInputText() : QString(),
+                      [&] { QTest::keyClick(e, Qt::Key_Return); });
         QCOMPARE(e->value(), QVariant(after));
+        if (refused) {
+            QCOMPARE(e->text(), typed);
+            QTest::keyClick(e, Qt::Key_Escape);
+        }
         QCOMPARE(e->text(), after);
     }
 
@@ -535,8 +641,10 @@ private slots:
         // Backspace takes the completion back instead of completing again.
         QTest::keyClick(e, Qt::Key_Backspace);
         QCOMPARE(e->text(), QStringLiteral("06"));
-        QTest::keyClick(e, Qt::Key_Return);
+        expectMessage(editors::invalidInputText(), [&] { QTest::keyClick(e, Qt::Key_Return); });
         QVERIFY(e->value().isNull());
+        QTest::keyClick(e, Qt::Key_Escape);
+        QCOMPARE(e->text(), QString());
         QTest::keyClicks(e, QStringLiteral("06 k"));
         QCOMPARE(e->text(), QStringLiteral("06 KL 99"));
         QTest::keyClick(e, Qt::Key_Return);
@@ -585,7 +693,7 @@ private slots:
         QCOMPARE(e->value(), QVariant(QStringLiteral("YENİ 1"))); // kept: the old value stays
         e->setValue(QVariant());
         e->setText(QStringLiteral("YENİ 1"));
-        QTest::keyClick(e, Qt::Key_Return);
+        expectMessage(editors::invalidInputText(), [&] { QTest::keyClick(e, Qt::Key_Return); });
         QVERIFY(e->value().isNull());
     }
 
@@ -619,7 +727,7 @@ private slots:
                 QCOMPARE(e->listModel()->rowCount(), 300);
             } else {
                 QTest::keyClicks(e, QStringLiteral("yok"));
-                QTest::keyClick(e, Qt::Key_Return);
+                expectMessage(editors::invalidInputText(), [&] { QTest::keyClick(e, Qt::Key_Return); });
                 QVERIFY(e->value().isNull());
                 QVERIFY(errors.isEmpty() || errors.size() == 1);
                 QTRY_COMPARE(errors.size(), 1);
