@@ -10,7 +10,11 @@
 
 inline QString schemaDir()
 {
-    return qEnvironmentVariable("KALVORA_SCHEMA_DIR", QStringLiteral(KALVORA_SCHEMA_DIR_DEFAULT));
+    // ctest gives every test the folder (kalvora_test); no path is compiled in.
+    const QString dir = qEnvironmentVariable("KALVORA_SCHEMA_DIR");
+    if (dir.isEmpty())
+        qFatal("KALVORA_SCHEMA_DIR is not set (run the test through ctest)");
+    return dir;
 }
 
 inline QString schemaScript(const QString &name)
