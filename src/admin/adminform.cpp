@@ -152,7 +152,14 @@ bool AdminForm::postPending()
 
 void AdminForm::saveWork(UnitOfWork::Reread how)
 {
-    work().save(how);
+    try {
+        work().save(how);
+    } catch (const RereadFailed &e) {
+        // Committed: what the work made stays, and the window goes on as after a save.
+        workEnded(true);
+        messages::errorBox(this, e.message());
+        return;
+    }
     workEnded(true);
 }
 

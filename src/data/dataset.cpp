@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <ibase.h>
@@ -142,8 +143,8 @@ public:
             }
             char *p = m_scratch.data() + m_nullBytes + std::max(0, s.fixedOffset);
             switch (s.rawType) {
-            case SQL_SHORT: { const short x = short(s.scale ? fb::scaledInteger(v, s.scale) : v.toLongLong()); std::memcpy(p, &x, 2); break; }
-            case SQL_LONG: { const int x = int(s.scale ? fb::scaledInteger(v, s.scale) : v.toLongLong()); std::memcpy(p, &x, 4); break; }
+            case SQL_SHORT: { const short x = short(fb::columnInteger(v, s.scale, 2)); std::memcpy(p, &x, 2); break; }
+            case SQL_LONG: { const int x = int(fb::columnInteger(v, s.scale, 4)); std::memcpy(p, &x, 4); break; }
             case SQL_INT64: { const qint64 x = s.scale ? fb::scaledInteger(v, s.scale) : v.toLongLong(); std::memcpy(p, &x, 8); break; }
             case SQL_FLOAT: { const float x = v.toFloat(); std::memcpy(p, &x, 4); break; }
             case SQL_DOUBLE: case SQL_D_FLOAT: { const double x = v.toDouble(); std::memcpy(p, &x, 8); break; }
@@ -367,6 +368,22 @@ public:
 
 // ---------------------------------------------------------------------------------------------
 
+RowConflict::RowConflict(Kind kind, bool deleting)
+    : fb::Error(kind == Kind::Deleted
+                    ? (deleting ? QStringLiteral("Kayıt siz silmeden önce başka bir kullanıcı tarafından silinmiş.")
+                                : QStringLiteral("Kayıt siz düzenlerken başka bir kullanıcı tarafından silindi; "
+                                                 "değişikliğiniz kaydedilmedi."))
+                    : (deleting ? QStringLiteral("Kayıt siz silmeden önce başka bir kullanıcı tarafından "
+                                                 "değiştirildi; kayıt silinmedi. Kaydın şimdiki hâli "
+                                                 "gösteriliyor.")
+                                : QStringLiteral("Kayıt siz düzenlerken başka bir kullanıcı tarafından "
+                                                 "değiştirildi; değişikliğiniz kaydedilmedi. Kaydın "
+                                                 "şimdiki hâli gösteriliyor, değişikliği yeniden "
+                                                 "yapabilirsiniz."))),
+      m_kind(kind)
+{
+}
+
 Dataset::Dataset(const QString &name, QObject *parent) : DataRecord(parent)
 {
     setObjectName(name);
@@ -385,6 +402,7 @@ void Dataset::releaseAll()
     m_delete.reset();
     m_refresh.reset();
     m_gen.reset();
+    m_guarded.clear();
 }
 
 void Dataset::setTransaction(fb::Transaction *t)
@@ -419,6 +437,86 @@ void Dataset::resetStatements()
     m_update.reset();
     m_delete.reset();
     m_refresh.reset();
+    m_guarded.clear();
+    m_plan = {};
+}
+
+// The update statement read as "update T set C = :P, ... where W": from it come the guarded
+// writes, which set only the columns that changed and reach the row only while each column
+// written (or, for a delete, every column the update names) still holds what was read. Another
+// user's committed change is otherwise invisible to a read-committed write and would be undone.
+const Dataset::WritePlan &Dataset::writePlan()
+{
+    if (m_plan.parsed)
+        return m_plan;
+    m_plan = {};
+    m_plan.parsed = true;
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*update\s+(\w+)\s+set\s+(.+?)\s+where\s+(.+?)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression assignment(QStringLiteral(R"(^\s*(\w+)\s*=\s*:(\w+)\s*$)"));
+    const QRegularExpressionMatch m = form.match(m_updateSql);
+    if (!m.hasMatch())
+        return m_plan;
+    for (const QString &part : m.captured(2).split(QLatin1Char(','))) {
+        const QRegularExpressionMatch a = assignment.match(part);
+        const int field = a.hasMatch() ? fieldIndex(a.captured(2)) : -1;
+        if (field < 0 || a.captured(1).toUpper() != fieldName(field)) {
+            m_plan.sets.clear();
+            return m_plan;
+        }
+        m_plan.sets.push_back({a.captured(1).toUpper(), field});
+    }
+    m_plan.table = m.captured(1);
+    m_plan.where = m.captured(3);
+    m_plan.guarded = true;
+    return m_plan;
+}
+
+// "C is not distinct from :OLD_C" for each column but the key: null-safe, and the key is
+// matched by the statement's own condition.
+QString Dataset::guardOf(const std::vector<Assignment> &columns) const
+{
+    QStringList parts;
+    for (const Assignment &a : columns)
+        if (a.field != m_keyIndex)
+            parts << QStringLiteral("%1 is not distinct from :OLD_%1").arg(a.column);
+    return parts.join(QStringLiteral(" and "));
+}
+
+fb::Statement &Dataset::guardedStatement(const QString &sql)
+{
+    for (auto it = m_guarded.begin(); it != m_guarded.end(); ++it) {
+        if ((*it)->sql() != sql)
+            continue;
+        if (!(*it)->isStale())
+            return **it;
+        m_guarded.erase(it); // prepared on a link that was lost
+        break;
+    }
+    std::unique_ptr<fb::Statement> slot;
+    statement(slot, sql, "update");
+    m_guarded.push_back(std::move(slot));
+    return *m_guarded.back();
+}
+
+// A guarded write reached no row: the edit is dropped, the row read again as it is stored now
+// (gone from the buffer if it was deleted), and the user told which it was.
+void Dataset::conflict(bool deleting)
+{
+    if (isEditing()) {
+        m_buffer.clear();
+        m_modified = false;
+        setState(DataState::Browse);
+        emit rowChanged(m_current);
+    }
+    bool gone = false;
+    if (!m_refreshSql.isEmpty() && m_current >= 0) {
+        const int before = rowCount();
+        refreshCurrent();
+        gone = rowCount() < before;
+    }
+    throw RowConflict(gone ? RowConflict::Kind::Deleted : RowConflict::Kind::Changed, deleting);
 }
 
 fb::Statement &Dataset::statement(std::unique_ptr<fb::Statement> &slot, const QString &sql,
@@ -516,6 +614,7 @@ void Dataset::openCursor()
             if (!m_fieldIndex.contains(m_fields[size_t(i)].name))
                 m_fieldIndex.insert(m_fields[size_t(i)].name, i);
         m_keyIndex = m_fieldIndex.value(m_keyField, -1);
+        m_plan = {};
     }
     m_store = std::make_unique<RowStore>(RowStore::layoutFor(sel));
     m_skipKeys.clear();
@@ -858,6 +957,9 @@ QVariant Dataset::paramValue(const QString &name) const
 {
     if (name == QLatin1String("OLD_ID") || name == QLatin1String("OLD_") + m_keyField)
         return m_oldKey.isNull() && m_keyIndex >= 0 ? m_buffer[size_t(m_keyIndex)] : m_oldKey;
+    // A guard's value: the column as it was read.
+    if (name.startsWith(QLatin1String("OLD_")) && fieldIndex(name) < 0)
+        return storedValue(checkedIndex(name.mid(4)));
     const int i = fieldIndex(name);
     if (i < 0)
         throw fb::Error(QStringLiteral("%1: parametre için alan yok: %2").arg(objectName(), name));
@@ -880,14 +982,44 @@ void Dataset::post()
         if (!m_cursorEof && m_keyIndex >= 0 && !m_buffer[size_t(m_keyIndex)].isNull())
             m_skipKeys.insert(m_buffer[size_t(m_keyIndex)].toLongLong());
     } else if (m_modified) {
-        fb::Statement &upd = statement(m_update, m_updateSql, "update");
-        upd.setParameters([this](const QString &n) { return paramValue(n); });
         const QVariant oldKey = m_oldKey.isNull() ? newKey : m_oldKey;
-        emit aboutToWriteRow(oldKey, newKey);
-        if (upd.execute(m_transaction) == 0)
-            throw fb::Error(QStringLiteral("Kayıt güncellenemedi: kayıt başka bir kullanıcı "
-                                           "tarafından silinmiş olabilir"));
-        emit rowWritten(oldKey, newKey);
+        const WritePlan &plan = writePlan();
+        if (!plan.guarded) {
+            fb::Statement &upd = statement(m_update, m_updateSql, "update");
+            upd.setParameters([this](const QString &n) { return paramValue(n); });
+            emit aboutToWriteRow(oldKey, newKey);
+            if (upd.execute(m_transaction) == 0)
+                throw fb::Error(QStringLiteral("Kayıt güncellenemedi: kayıt başka bir kullanıcı "
+                                               "tarafından silinmiş olabilir"));
+            emit rowWritten(oldKey, newKey);
+        } else {
+            // Compared as the columns store them: a value typed differently but stored the
+            // same is no change.
+            const quint64 typed = m_store->encode(m_buffer);
+            const quint64 read = m_store->rows[size_t(m_current)];
+            std::vector<Assignment> changed;
+            QStringList sets;
+            for (const Assignment &a : plan.sets) {
+                const QVariant now = m_store->decode(typed, a.field), was = m_store->decode(read, a.field);
+                if (now.isNull() == was.isNull() && (now.isNull() || now == was))
+                    continue;
+                changed.push_back(a);
+                sets << QStringLiteral("%1 = :%1").arg(a.column);
+            }
+            if (!changed.empty()) {
+                QString sql = QStringLiteral("update %1 set %2 where (%3)")
+                                  .arg(plan.table, sets.join(QStringLiteral(", ")), plan.where);
+                const QString guard = guardOf(changed);
+                if (!guard.isEmpty())
+                    sql += QStringLiteral(" and ") + guard;
+                fb::Statement &upd = guardedStatement(sql);
+                upd.setParameters([this](const QString &n) { return paramValue(n); });
+                emit aboutToWriteRow(oldKey, newKey);
+                if (upd.execute(m_transaction) == 0)
+                    conflict(false);
+                emit rowWritten(oldKey, newKey);
+            }
+        }
     }
     m_store->rows[size_t(m_current)] = m_store->encode(m_buffer);
     m_buffer.clear();
@@ -937,18 +1069,34 @@ void Dataset::remove()
         cancel();
     if (m_current < 0)
         throw fb::Error(QStringLiteral("%1: silinecek kayıt yok").arg(objectName()));
-    fb::Statement &del = statement(m_delete, m_deleteSql, "delete");
+    // Only a row still as it was read is deleted: guarded by every column the update writes.
+    static const QRegularExpression deleteForm(
+        QStringLiteral(R"(^(\s*delete\s+from\s+\w+\s+where\s+)(.+?)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QString guard;
+    const QRegularExpressionMatch d = deleteForm.match(m_deleteSql);
+    if (d.hasMatch() && !m_updateSql.isEmpty() && writePlan().guarded)
+        guard = guardOf(m_plan.sets);
+    fb::Statement &del = guard.isEmpty()
+                             ? statement(m_delete, m_deleteSql, "delete")
+                             : guardedStatement(QStringLiteral("%1(%2) and %3")
+                                                    .arg(d.captured(1), d.captured(2), guard));
     m_oldKey = m_keyIndex >= 0 ? value(m_keyIndex) : QVariant();
     del.setParameters([this](const QString &n) {
         if (n == QLatin1String("OLD_ID") || n == QLatin1String("OLD_") + m_keyField)
             return m_oldKey;
+        if (n.startsWith(QLatin1String("OLD_")) && fieldIndex(n) < 0)
+            return value(checkedIndex(n.mid(4)));
         return value(checkedIndex(n));
     });
     const QVariant oldKey = m_oldKey;
     emit aboutToWriteRow(oldKey, QVariant());
-    if (del.execute(m_transaction) == 0)
+    if (del.execute(m_transaction) == 0) {
+        if (!guard.isEmpty())
+            conflict(true);
         throw fb::Error(QStringLiteral("Kayıt silinemedi: kayıt başka bir kullanıcı tarafından "
                                        "silinmiş olabilir"));
+    }
     emit rowWritten(oldKey, QVariant());
     const int row = m_current;
     emit rowAboutToBeRemoved(row);

@@ -16,6 +16,19 @@
 
 class RowStore;
 
+// A guarded write found the row changed or deleted by another user since it was read: nothing
+// was written, and the row has been read again.
+class RowConflict : public fb::Error
+{
+public:
+    enum class Kind { Changed, Deleted };
+    RowConflict(Kind kind, bool deleting);
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
 class Dataset : public DataRecord
 {
     Q_OBJECT
@@ -143,6 +156,22 @@ private:
     QVariant paramValue(const QString &name) const;
     qint64 keyOfRow(int row) const;
     void releaseAll();
+    struct Assignment
+    {
+        QString column;
+        int field;
+    };
+    struct WritePlan
+    {
+        bool parsed = false;
+        bool guarded = false; // the update has the simple form a guarded one is made from
+        QString table, where;
+        std::vector<Assignment> sets;
+    };
+    const WritePlan &writePlan();
+    fb::Statement &guardedStatement(const QString &sql);
+    QString guardOf(const std::vector<Assignment> &columns) const;
+    [[noreturn]] void conflict(bool deleting);
 
     QString m_selectSql, m_insertSql, m_updateSql, m_deleteSql, m_refreshSql;
     QString m_generator;
@@ -150,6 +179,9 @@ private:
     QHash<QString, QVariant> m_params;
     fb::Transaction *m_transaction = nullptr;
     std::unique_ptr<fb::Statement> m_select, m_insert, m_update, m_delete, m_refresh, m_gen;
+    // Guarded updates, one per set of changed columns met, by their text.
+    std::vector<std::unique_ptr<fb::Statement>> m_guarded;
+    WritePlan m_plan;
     std::unique_ptr<RowStore> m_store;
     std::vector<fb::FieldInfo> m_fields;
     QHash<QString, int> m_fieldIndex;

@@ -470,6 +470,9 @@ void Connection::close()
             t->commit();
     }
     m_attachment.reset();
+    // Their statements and transactions have gone with the datasets and the rollbacks above.
+    for (IAttachment *lost : std::exchange(m_lostAttachments, {}))
+        end(lost);
     m_lost = false;
 }
 
@@ -963,6 +966,21 @@ qint64 scaledInteger(const QVariant &v, int places)
     return x;
 }
 
+qint64 columnInteger(const QVariant &v, int places, int bytes)
+{
+    const qint64 x = places > 0 ? scaledInteger(v, places) : v.toLongLong();
+    if (bytes >= 8)
+        return x;
+    const qint64 max = (qint64(1) << (8 * bytes - 1)) - 1;
+    if (x < -max - 1 || x > max) {
+        const double f = std::pow(10.0, places);
+        throw Error(QStringLiteral("Değer alanın sınırları dışında: %1 (en az %2, en çok %3 olabilir)")
+                        .arg(v.toString(), QString::number((-max - 1) / f, 'f', places),
+                             QString::number(max / f, 'f', places)));
+    }
+    return x;
+}
+
 void Statement::fillInputMessage(Transaction *t)
 {
     // Fill the input message; text longer than declared rebuilds it first.
@@ -1004,12 +1022,12 @@ void Statement::fillInputMessage(Transaction *t)
             break;
         }
         case SQL_SHORT: {
-            const short x = short(scale < 0 ? scaledInteger(v, -scale) : v.toLongLong());
+            const short x = short(columnInteger(v, -scale, 2));
             std::memcpy(p, &x, sizeof x);
             break;
         }
         case SQL_LONG: {
-            const int x = int(scale < 0 ? scaledInteger(v, -scale) : v.toLongLong());
+            const int x = int(columnInteger(v, -scale, 4));
             std::memcpy(p, &x, sizeof x);
             break;
         }

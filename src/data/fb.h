@@ -113,6 +113,10 @@ QString messageOf(const std::exception &e);
 // A number as the whole count of 10^-places its column stores, rounded half away from zero
 // as the number shows (formats::toScaled); throws when it does not convert.
 qint64 scaledInteger(const QVariant &v, int places);
+// What a column of whole numbers of `bytes` bytes (2 SMALLINT, 4 INTEGER, 8 BIGINT), scaled
+// by `places` decimal digits, stores for v; throws when it falls outside the column's range
+// rather than letting a narrowing cast wrap it into another number.
+qint64 columnInteger(const QVariant &v, int places, int bytes);
 
 // The single conversion point between the database's Windows-1254 bytes and QString.
 namespace text {

@@ -5,6 +5,11 @@
 #include "dataset.h"
 #include "fb.h"
 
+RereadFailed::RereadFailed(const QString &reason)
+    : fb::Error(QStringLiteral("Değişiklikler kaydedildi; ancak kayıtlar yeniden okunamadı: %1").arg(reason))
+{
+}
+
 UnitOfWork::UnitOfWork(fb::Transaction *transaction, QList<Dataset *> datasets)
     : m_transaction(transaction), m_datasets(std::move(datasets))
 {
@@ -29,7 +34,11 @@ void UnitOfWork::save(Reread how)
 {
     post();
     m_transaction->commitRetaining();
-    reread(how);
+    try {
+        reread(how);
+    } catch (const std::exception &e) {
+        throw RereadFailed(fb::messageOf(e));
+    }
 }
 
 void UnitOfWork::cancel(Reread how)

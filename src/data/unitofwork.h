@@ -15,10 +15,17 @@
 
 #include <QList>
 
+#include "fb.h"
+
 class Dataset;
-namespace fb {
-class Transaction;
-}
+
+// The work was committed, but reading it back failed (a link lost right after the commit): the
+// user is told that it is stored, and nothing may treat the save as failed.
+class RereadFailed : public fb::Error
+{
+public:
+    explicit RereadFailed(const QString &reason);
+};
 
 class UnitOfWork
 {
@@ -39,6 +46,7 @@ public:
     bool isPending() const;
     // Sends every row being edited or inserted, uncommitted.
     void post();
+    // Throws RereadFailed when only the re-read after the commit failed.
     void save(Reread how = Reread::Full);
     void cancel(Reread how = Reread::Full);
     void reread(Reread how);

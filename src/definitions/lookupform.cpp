@@ -187,8 +187,18 @@ void LookupForm::cxButton4Click()
         genel->setInitialFetch(1);
         genel->open();
     }
-    const bool inUse = !genel->isEmpty();
+    bool inUse = !genel->isEmpty();
     genel->close();
+    // Trips typed on this computer and not yet saved (a trip form or the bulk entry below this
+    // window) hold the value too; only their own transaction sees them.
+    fb::Transaction *trips = Frm_DataModule->Tr_Edit;
+    if (!inUse && trips->isActive()) {
+        fb::Statement pending(trips->connection(), m_member.inUseSql, fb::Statement::Parameters::Named, trips);
+        pending.setParameter(QStringLiteral("p1"), m_dataset->value(m_member.valueColumn).toString());
+        pending.openCursor(trips);
+        inUse = pending.fetch();
+        pending.closeCursor();
+    }
     if (inUse) {
         messages::bilgi(this, QStringLiteral("Kullanımdaki Kayıt Silinemez !"));
         return;

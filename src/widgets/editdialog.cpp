@@ -11,6 +11,7 @@
 
 #include "data/fieldlink.h"
 #include "widgets/editors.h"
+#include "widgets/messages.h"
 #include "widgets/guard.h"
 
 namespace {
@@ -82,7 +83,12 @@ bool EditDialog::save(UnitOfWork::Reread how)
 {
     if (!takeTypedText())
         return false;
-    m_work.save(how);
+    try {
+        m_work.save(how);
+    } catch (const RereadFailed &e) {
+        // Stored all the same: the window goes on as after a save.
+        messages::errorBox(this, e.message());
+    }
     return true;
 }
 

@@ -493,6 +493,44 @@ private slots:
         QVERIFY(!logIn(TempInstallation::companyCode, "yönetici", TempInstallation::password).isEmpty());
     }
 
+    // Another clerk renamed or deleted the user (committed) after this window read it: the
+    // rename here writes nothing and says so; the row shown is what is stored.
+    void otherClerkMeanwhile_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("stored"); // the user's name afterwards, empty: gone
+        QTest::addColumn<QString>("told");
+        QTest::newRow("same column") << "update kullanici set kullanici_adi = 'b-adı' where id = 50"
+                                     << "b-adı" << "değiştirildi";
+        QTest::newRow("B deletes") << "delete from kullanici where id = 50" << "" << "silindi";
+    }
+
+    void otherClerkMeanwhile()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, stored);
+        QFETCH(QString, told);
+        execute("insert into kullanici (id, kullanici_adi, sifre, yonetici) values (50, 'kâtip', 'x', 'False')");
+        std::shared_ptr<testsupport::MessageBoxRecord> box;
+        QString shown = QStringLiteral("?");
+        QVERIFY(drive<TFrm_Kullanici>(openKullanici, [&](TFrm_Kullanici *w) {
+            QVERIFY(w->dataset()->locate("KULLANICI_ADI", QStringLiteral("kâtip")));
+            click(w, "cxButton2");
+            type(w, "KULLANICI_ADI", "a-adı");
+            execute(other);
+            box = answerNextMessageBox(QMessageBox::Ok);
+            click(w, "cxButton5");
+            QTRY_VERIFY(box->shown);
+            QVERIFY(w->isVisible());
+            shown = w->dataset()->locate("ID", 50) ? w->dataset()->value("KULLANICI_ADI").toString() : QString();
+            click(w, "cxButton6");
+            click(w, "cxButton4");
+        }));
+        QVERIFY2(box->text.contains(told), qPrintable(box->text));
+        QCOMPARE(shown, stored);
+        QCOMPARE(value("select kullanici_adi from kullanici where id = 50").toString(), stored);
+    }
+
     void emptyNameOrPasswordRefused()
     {
         std::shared_ptr<testsupport::MessageBoxRecord> box;

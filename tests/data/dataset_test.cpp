@@ -7,6 +7,7 @@
 #include "data/dataset.h"
 #include "data/datasetmodel.h"
 #include "data/fb.h"
+#include "data/unitofwork.h"
 #include "dbfixture.h"
 
 // What another connection sees: the database as committed.
@@ -44,7 +45,8 @@ private slots:
     void rollbackRetainingUndoesPostedRowsAndStaysUsable();
     void uncommittedWorkIsCommittedOnClose();
     void locateIsExact();
-    void updateOfRowDeletedMeanwhileFails();
+    void twoClerksOnOneRow_data();
+    void twoClerksOnOneRow();
     void turkishTextRoundTripsByteExact();
     void fetchOnDemandNeverShowsOwnInsertsTwice();
     void fullRereadReturnsToRowByKey();
@@ -60,6 +62,9 @@ private slots:
     void rereadOfFilteredSelectKeepsItsCondition();
     void numbersStoredAsShown_data();
     void numbersStoredAsShown();
+    void saveStoredThoughRereadFails();
+    void valuesBeyondTheColumnRefused_data();
+    void valuesBeyondTheColumnRefused();
     void modelCallbackErrorsShowAfterItReturns();
     void onlyAWholeTableSelectBringsARowByKey();
     void refreshMustGiveTheSelectsFields();
@@ -206,27 +211,109 @@ void DatasetTest::locateIsExact()
     QVERIFY(!ds.locate(QStringLiteral("CINSI"), QStringLiteral("kum")));
 }
 
-void DatasetTest::updateOfRowDeletedMeanwhileFails()
+// Two clerks on one trip: A reads it, B changes or deletes it and commits (or holds an
+// uncommitted change), then A writes. Only what A changed is written, and only where it still
+// holds what A read; otherwise nothing is written, A is told, and A's screen shows the row as
+// stored.
+void DatasetTest::twoClerksOnOneRow_data()
 {
+    QTest::addColumn<QString>("other");     // B's statement
+    QTest::addColumn<bool>("otherCommits");
+    QTest::addColumn<QString>("field");     // what A changes; empty: A deletes
+    QTest::addColumn<QVariant>("typed");
+    QTest::addColumn<int>("outcome");       // 0 stored, 1 changed meanwhile, 2 deleted meanwhile, 3 lock
+    QTest::addColumn<QString>("stored");    // EVRAKNO|PRIM|SEVK after both, or "-" when gone
+
+    const QString bPrim = QStringLiteral("update sefer set prim = 777 where id = 1");
+    const QString bDelete = QStringLiteral("delete from sefer where id = 1");
+    QTest::newRow("different columns, read null filled")
+        << bPrim << true << "SEVK" << QVariant("a") << 0 << "E1|777|a";
+    QTest::newRow("different columns") << bPrim << true << "EVRAKNO" << QVariant("A1") << 0 << "A1|777|";
+    QTest::newRow("same column") << bPrim << true << "PRIM" << QVariant(5.0) << 1 << "E1|777|";
+    QTest::newRow("same column from null")
+        << "update sefer set sevk = 'b' where id = 1" << true << "SEVK" << QVariant("a") << 1 << "E1|100|b";
+    QTest::newRow("B deletes, A edits") << bDelete << true << "PRIM" << QVariant(5.0) << 2 << "-";
+    QTest::newRow("B changes, A deletes") << bPrim << true << "" << QVariant() << 1 << "E1|777|";
+    QTest::newRow("B deletes, A deletes") << bDelete << true << "" << QVariant() << 2 << "-";
+    QTest::newRow("nobody else, A deletes") << "" << true << "" << QVariant() << 0 << "-";
+    QTest::newRow("B holds the row uncommitted") << bPrim << false << "EVRAKNO" << QVariant("A1") << 3 << "E1|100|";
+}
+
+void DatasetTest::twoClerksOnOneRow()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, otherCommits);
+    QFETCH(QString, field);
+    QFETCH(QVariant, typed);
+    QFETCH(int, outcome);
+    QFETCH(QString, stored);
     FreshDatabase db(QStringLiteral("data.sql"));
     fb::Connection c;
     c.open(db.file);
-    c.executeImmediate(QStringLiteral("insert into cinsi values (1, 'Kum')"));
+    c.executeImmediate(QStringLiteral("insert into sefer (id, evrakno, prim) values (1, 'E1', 100)"));
     fb::Transaction t(&c);
-    Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    Dataset ds(QStringLiteral("Tbl_Sefer"));
+    ds.setTransaction(&t);
+    ds.setSelectSql(QStringLiteral("select id, evrakno, prim, sevk from sefer"));
+    ds.setUpdateSql(QStringLiteral("update sefer set ID = :ID, EVRAKNO = :EVRAKNO, PRIM = :PRIM, "
+                                   "SEVK = :SEVK where ID = :OLD_ID"));
+    ds.setDeleteSql(QStringLiteral("delete from sefer where ID = :OLD_ID"));
+    ds.setRefreshSql(QStringLiteral("select id, evrakno, prim, sevk from sefer where SEFER.ID = :OLD_ID"));
     ds.open();
-    {
-        fb::Connection other;
-        other.open(db.file);
-        other.executeImmediate(QStringLiteral("delete from cinsi where id = 1"));
-        other.close();
+
+    fb::Connection b;
+    b.open(db.file);
+    fb::Transaction tb(&b);
+    if (!other.isEmpty()) {
+        fb::Statement st(&b, other);
+        st.execute(&tb);
+        if (otherCommits)
+            tb.commit();
     }
-    ds.setValue(QStringLiteral("CINSI"), QStringLiteral("Taş"));
-    QVERIFY_THROWS_EXCEPTION(fb::Error, ds.post());
-    QCOMPARE(ds.state(), DataState::Edit); // the user's change is still there
-    ds.cancel();
-    QVERIFY_THROWS_EXCEPTION(fb::Error, ds.remove());
+    int got = 0;
+    try {
+        if (field.isEmpty()) {
+            ds.remove();
+        } else {
+            ds.setValue(field, typed);
+            ds.post();
+        }
+    } catch (const RowConflict &e) {
+        got = e.kind() == RowConflict::Kind::Changed ? 1 : 2;
+        QVERIFY(!e.message().isEmpty());
+    } catch (const fb::Error &e) {
+        QCOMPARE(e.code(), 335544336L); // the server's own lock conflict, unchanged
+        got = 3;
+    }
+    QCOMPARE(got, outcome);
+    if (tb.isActive())
+        tb.rollback();
+    b.close();
+    t.commit();
+
+    auto row = [](const QVariant &e, const QVariant &p, const QVariant &s) {
+        return QStringLiteral("%1|%2|%3").arg(e.toString(), QString::number(p.toDouble()), s.toString());
+    };
+    const QVariant evrak = scalar(db.file, QStringLiteral("select evrakno from sefer where id = 1"));
+    const QString inDb = evrak.isValid()
+                             ? row(evrak, scalar(db.file, QStringLiteral("select prim from sefer where id = 1")),
+                                   scalar(db.file, QStringLiteral("select sevk from sefer where id = 1")))
+                             : QStringLiteral("-");
+    QCOMPARE(inDb, stored);
+    // After a conflict A's window shows what is stored and is usable again.
+    if (outcome == 0 || outcome == 3)
+        return;
+    QCOMPARE(ds.state(), DataState::Browse);
+    if (stored == QLatin1String("-")) {
+        QCOMPARE(ds.rowCount(), 0);
+        return;
+    }
+    QCOMPARE(row(ds.value("EVRAKNO"), ds.value("PRIM"), ds.value("SEVK")), stored);
+    if (outcome == 1) {
+        ds.setValue(QStringLiteral("PRIM"), 5.0);
+        ds.post();
+        QCOMPARE(ds.value(QStringLiteral("PRIM")).toDouble(), 5.0);
+    }
 }
 
 void DatasetTest::turkishTextRoundTripsByteExact()
@@ -667,6 +754,87 @@ void DatasetTest::numbersStoredAsShown()
     QCOMPARE(ds.value(field).toDouble(), -stored);
     t.commitRetaining();
     QCOMPARE(scalar(db.file, QStringLiteral("select %1 from sefer").arg(field)).toDouble(), -stored);
+}
+
+// A re-read that fails after the commit (here the select itself fails once one row is left)
+// is told apart from a save that failed: the work is stored.
+void DatasetTest::saveStoredThoughRereadFails()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral("insert into cinsi values (1, 'Kum')"));
+    c.executeImmediate(QStringLiteral("insert into cinsi values (2, 'Taş')"));
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.setSelectSql(QStringLiteral("select cinsi.*, 1 / ((select count(*) from cinsi) - 1) as x from cinsi"));
+    ds.open();
+    ds.remove();
+    UnitOfWork work(&t, {&ds});
+    QVERIFY_THROWS_EXCEPTION(RereadFailed, work.save());
+    QCOMPARE(scalar(db.file, QStringLiteral("select count(*) from cinsi")).toInt(), 1);
+}
+
+// Older databases have narrower number columns: a value beyond one is refused with nothing
+// stored, through the dataset's own statements and through a statement's parameters alike,
+// never wrapped into another number.
+void DatasetTest::valuesBeyondTheColumnRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("typed");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("smallint top") << "K" << QVariant(32767) << true;
+    QTest::newRow("smallint beyond") << "K" << QVariant(32768) << false;
+    QTest::newRow("smallint below") << "K" << QVariant(-32769) << false;
+    QTest::newRow("integer beyond") << "T" << QVariant(qlonglong(1) << 31) << false;
+    QTest::newRow("integer bottom") << "T" << QVariant(-(qlonglong(1) << 31)) << true;
+    QTest::newRow("numeric(9,2) top") << "N" << QVariant(21474836.47) << true;
+    QTest::newRow("numeric(9,2) beyond") << "N" << QVariant(21474836.48) << false;
+    QTest::newRow("numeric(4,1) beyond") << "M" << QVariant(3276.8) << false;
+}
+
+void DatasetTest::valuesBeyondTheColumnRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, typed);
+    QFETCH(bool, fits);
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral("create table eski (id integer not null primary key, k smallint, "
+                                      "t integer, n numeric(9,2), m numeric(4,1))"));
+    c.executeImmediate(QStringLiteral("insert into eski (id) values (1)"));
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("ds"));
+    ds.setTransaction(&t);
+    ds.setSelectSql(QStringLiteral("select * from eski"));
+    ds.setInsertSql(QStringLiteral("insert into eski values (:ID, :K, :T, :N, :M)"));
+    ds.setUpdateSql(QStringLiteral("update eski set K = :K, T = :T, N = :N, M = :M where ID = :OLD_ID"));
+    ds.open();
+    const QString read = QStringLiteral("select count(*) from eski where %1 is not null").arg(field);
+    for (const bool inserting : {false, true}) {
+        if (inserting) {
+            ds.insert();
+            ds.setValue(QStringLiteral("ID"), 2);
+        }
+        ds.setValue(field, typed);
+        if (fits) {
+            ds.post();
+            QCOMPARE(ds.value(field).toDouble(), typed.toDouble());
+        } else {
+            QVERIFY_THROWS_EXCEPTION(fb::Error, ds.post());
+            ds.cancel();
+        }
+    }
+    fb::Statement st(&c, QStringLiteral("update eski set %1 = :V where id = 1").arg(field));
+    st.setParameter(QStringLiteral("V"), typed);
+    if (fits)
+        st.execute(&t);
+    else
+        QVERIFY_THROWS_EXCEPTION(fb::Error, st.execute(&t));
+    t.commit();
+    QCOMPARE(scalar(db.file, read).toInt(), fits ? 2 : 0);
 }
 
 // An error inside a model callback (a view fetching more rows, a cell edit) is reported once

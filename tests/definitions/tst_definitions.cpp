@@ -222,6 +222,83 @@ private slots:
         QCOMPARE(rowsWith(w, used), 1);
     }
 
+    // Another clerk renamed or deleted the value (committed) after this window read it: the
+    // rename or delete here writes nothing, tells so, and the grid shows what is stored.
+    void otherClerkMeanwhile_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("deleteHere");
+        QTest::addColumn<QString>("stored"); // the value's row afterwards, empty: gone
+        QTest::addColumn<QString>("told");
+        const QString rename = QStringLiteral("update cinsi set cinsi = 'B ADI' where id = 2");
+        const QString remove = QStringLiteral("delete from cinsi where id = 2");
+        QTest::newRow("both rename") << rename << false << "B ADI" << "değiştirildi";
+        QTest::newRow("B renames, A deletes") << rename << true << "B ADI" << "değiştirildi";
+        QTest::newRow("B deletes, A renames") << remove << false << "" << "silindi";
+    }
+
+    void otherClerkMeanwhile()
+    {
+        QFETCH(QString, other);
+        QFETCH(bool, deleteHere);
+        QFETCH(QString, stored);
+        QFETCH(QString, told);
+        const Window &w = windows[0];
+        std::shared_ptr<testsupport::MessageBoxRecord> box;
+        QString shown;
+        int rowsShown = -1;
+        QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
+            QVERIFY(f->dataset()->locate(QStringLiteral("CINSI"), unused));
+            m_check->executeImmediate(other);
+            if (deleteHere) {
+                answerNextMessageBox(QMessageBox::Yes);
+                box = answerNextMessageBox(QMessageBox::Ok);
+                click(f, "cxButton4");
+            } else {
+                f->dataset()->setValue(QStringLiteral("CINSI"), QStringLiteral("A ADI"));
+                box = answerNextMessageBox(QMessageBox::Ok);
+                click(f, "cxButton1");
+            }
+            QTRY_VERIFY(box->shown);
+            QVERIFY(f->isVisible());
+            rowsShown = f->dataset()->rowCount();
+            if (!stored.isEmpty() && f->dataset()->locate(QStringLiteral("ID"), 2))
+                shown = f->dataset()->value(QStringLiteral("CINSI")).toString();
+            click(f, "cxButton1");
+        }));
+        QVERIFY2(box->text.contains(told), qPrintable(box->text));
+        QCOMPARE(rowsShown, stored.isEmpty() ? 1 : 2);
+        QCOMPARE(shown, stored);
+        QCOMPARE(rowsWith(w, QStringLiteral("A ADI")), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from cinsi where id = 2")), stored.isEmpty() ? 0 : 1);
+        if (!stored.isEmpty())
+            QCOMPARE(rowsWith(w, stored), 1);
+    }
+
+    // A trip typed on this computer and not saved yet (opened from its form's "Ekle") holds
+    // the value as much as a stored one.
+    void deletePendingTripValueRefused()
+    {
+        const Window &w = windows[0];
+        Dataset *sefer = Frm_DataModule->Tbl_Sefer;
+        sefer->open();
+        sefer->insert();
+        sefer->setValue(QStringLiteral("ID"), 999); // the seeded trip holds the generator's first key
+        sefer->setValue(w.tripColumn, unused);
+        sefer->post();
+        std::shared_ptr<testsupport::MessageBoxRecord> told;
+        QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
+            QVERIFY(f->dataset()->locate(QStringLiteral("CINSI"), unused));
+            told = answerNextMessageBox(QMessageBox::Ok);
+            click(f, "cxButton4");
+            click(f, "cxButton1");
+        }));
+        Frm_DataModule->Tr_Edit->rollbackRetaining();
+        sefer->close();
+        QCOMPARE(told->text, QStringLiteral("Kullanımdaki Kayıt Silinemez !"));
+        QCOMPARE(rowsWith(w, unused), 1);
+    }
+
     void renameKeepsTrips_data() { lookupData(); }
     void renameKeepsTrips()
     {

@@ -534,6 +534,66 @@ private slots:
         QCOMPARE(query(QStringLiteral("select evrakno from sefer where id = 51")).toString(), QStringLiteral("B2"));
     }
 
+    // Another clerk changes or deletes the trip (committed) while this one has it open: only
+    // the column typed here is written, and only while it still holds what was read; else the
+    // clerk is told, the form shows what is stored and stays open for the change again.
+    void otherClerkMeanwhile_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("evrakno"); // stored after the first "Kaydet"
+        QTest::addColumn<double>("tonaj");
+        QTest::addColumn<QString>("told");    // part of the message, empty: none
+        QTest::newRow("different columns") << "update sefer set tonaj = 7 where id = 61" << "B2" << 7.0 << "";
+        QTest::newRow("same column") << "update sefer set evrakno = 'X9' where id = 61" << "X9" << 5.0
+                                     << "değiştirildi";
+        QTest::newRow("deleted") << "delete from sefer where id = 61" << "" << 0.0 << "silindi";
+    }
+
+    void otherClerkMeanwhile()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, evrakno);
+        QFETCH(double, tonaj);
+        QFETCH(QString, told);
+        seedTrip(61);
+        sefer()->edit();
+        std::shared_ptr<testsupport::MessageBoxRecord> box;
+        bool stayed = false;
+        QString shown;
+        QVERIFY(driveSefer(openSefer, [&](TFrm_Sefer *f) {
+            m_check->executeImmediate(other);
+            typeInto(child(f, "cxDBTextEdit1"), QStringLiteral("B2"));
+            if (!told.isEmpty())
+                box = answerNextMessageBox(QMessageBox::Ok);
+            child<QPushButton>(f, "btn_kaydet")->click();
+            if (told.isEmpty())
+                return;
+            QTRY_VERIFY(box->shown);
+            stayed = f->isVisible();
+            shown = child<QLineEdit>(f, "cxDBTextEdit1")->text();
+            if (told == QLatin1String("silindi"))
+                return;
+            // Typed again over what is stored now, it is saved.
+            typeInto(child(f, "cxDBTextEdit1"), QStringLiteral("C3"));
+            child<QPushButton>(f, "btn_kaydet")->click();
+        }));
+        if (!told.isEmpty()) {
+            QVERIFY2(box->text.contains(told), qPrintable(box->text));
+            QVERIFY(stayed);
+        }
+        if (evrakno.isEmpty()) {
+            QCOMPARE(count(QStringLiteral("select count(*) from sefer where id = 61")), 0);
+            return;
+        }
+        QCOMPARE(query(QStringLiteral("select tonaj from sefer where id = 61")).toDouble(), tonaj);
+        if (told.isEmpty()) {
+            QCOMPARE(query(QStringLiteral("select evrakno from sefer where id = 61")).toString(), evrakno);
+            return;
+        }
+        QCOMPARE(shown, evrakno);
+        QCOMPARE(query(QStringLiteral("select evrakno from sefer where id = 61")).toString(), QStringLiteral("C3"));
+    }
+
     // "Ekle" opens the lookup window over the same dataset: a value saved there is offered at
     // once, a value cancelled there is not, and an unlisted value is refused.
     void ekleOffersSavedValues()

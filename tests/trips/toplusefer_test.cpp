@@ -506,6 +506,65 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from sefer where tarih = '2024-05-01' and saat = '08:00'")), 1);
     }
 
+    // Rows read long ago and changed or deleted by another clerk since: typing over one writes
+    // only the cell typed, and only while it holds what the grid read; a delete reaches only
+    // a row still as read. Otherwise the clerk is told and the grid shows what is stored.
+    void otherClerkMeanwhile_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("typed"); // into EVRAKNO of the second row; empty: delete it
+        QTest::addColumn<QString>("stored"); // EVRAKNO|TONAJ of the second row after "Kaydet", or "-"
+        QTest::addColumn<QString>("told");
+        const QString tonaj = QStringLiteral("update sefer set tonaj = 9 where id = 2");
+        QTest::newRow("different columns") << tonaj << "B2" << "B2|9" << "";
+        QTest::newRow("same column") << "update sefer set evrakno = 'X' where id = 2" << "B2" << "X|2"
+                                     << "değiştirildi";
+        QTest::newRow("B deletes") << "delete from sefer where id = 2" << "B2" << "-" << "silindi";
+        QTest::newRow("B changes, A deletes") << tonaj << "" << "B|9" << "değiştirildi";
+    }
+
+    void otherClerkMeanwhile()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, told);
+        seed(QStringLiteral("1, '2024-05-01', '08:00', 'A', 1, null, null, null"));
+        seed(QStringLiteral("2, '2024-05-02', '08:00', 'B', 2, null, null, null"));
+        std::shared_ptr<testsupport::MessageBoxRecord> box;
+        QStringList shown;
+        QVERIFY(driveToplu([&](TFrm_TopluSefer *f) {
+            m_check->executeImmediate(other);
+            focusCell(f, 1, "EVRAKNO");
+            if (typed.isEmpty()) {
+                answerNextMessageBox(QMessageBox::Yes);
+                if (!told.isEmpty())
+                    box = answerNextMessageBox(QMessageBox::Ok);
+                button(f, "cxButton4")->click();
+            } else {
+                typeIntoCell(typed);
+                if (!told.isEmpty())
+                    box = answerNextMessageBox(QMessageBox::Ok);
+                button(f, "btn_kaydet")->click();
+            }
+            if (told.isEmpty())
+                return;
+            QTRY_VERIFY(box->shown);
+            QVERIFY(!Frm_TopluSefer.isNull());
+            shown = rowsOf(f, "EVRAKNO");
+            button(f, "btn_kaydet")->click();
+        }));
+        if (!told.isEmpty()) {
+            QVERIFY2(box->text.contains(told), qPrintable(box->text));
+            QCOMPARE(shown, stored == QLatin1String("-") ? QStringList{"A"}
+                                                         : QStringList({"A", stored.section('|', 0, 0)}));
+        }
+        QCOMPARE(query(QStringLiteral("select coalesce(max(evrakno || '|' || cast(tonaj as integer)), '-') "
+                                      "from sefer where id = 2"))
+                     .toString(),
+                 stored);
+    }
+
     // Trips entered with the keyboard alone: Ctrl+N for a new row, Enter from cell to cell and
     // from a row's last cell to the next row's first, Ctrl+S to save; Escape does nothing.
     void keyboardAlone()
