@@ -8,9 +8,13 @@
 
 #include "data/fb.h"
 
+// ctest names the folder for every test; the build keeps the checkout's path out of the code.
 inline QString schemaDir()
 {
-    return qEnvironmentVariable("KALVORA_SCHEMA_DIR", QStringLiteral(KALVORA_SCHEMA_DIR_DEFAULT));
+    const QString dir = qEnvironmentVariable("KALVORA_SCHEMA_DIR");
+    if (dir.isEmpty())
+        qFatal("KALVORA_SCHEMA_DIR is not set (run the test through ctest)");
+    return dir;
 }
 
 inline QString schemaScript(const QString &name)
