@@ -1,8 +1,6 @@
 #include "ana_form.h"
 
-#include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 
@@ -24,6 +22,7 @@
 #include "widgets/guard.h"
 #include "widgets/messages.h"
 #include "widgets/openwindow.h"
+#include "widgets/workarea.h"
 
 QPointer<TFrm_Ana_Form> Frm_Ana_Form;
 
@@ -90,12 +89,7 @@ TFrm_Ana_Form::TFrm_Ana_Form(QWidget *parent)
     connect(ui->actHakkinda, &QAction::triggered, this, guarded(this, [this] { HakkindaClick(); }));
     connect(ui->actCikis, &QAction::triggered, this, guarded(this, [this] { ProgramdanCikisClick(); }));
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect work = screen->availableGeometry();
-        move(work.topLeft());
-        // The work area's right and bottom edges are inclusive here, as the desktop counts them.
-        setFixedSize(work.width() + 1, work.height() + 1);
-    }
+    workarea::fitFrame(this, workarea::Sizing::Fixed);
     capslock::switchOn();
 }
 

@@ -9,6 +9,7 @@
 #include <QUrlQuery>
 
 #include "ana_form.h"
+#include "capslockhint.h"
 #include "data/datamodules.h"
 #include "data/logincompany.h"
 #include "data/passwords.h"
@@ -60,6 +61,7 @@ TFrm_Giris::TFrm_Giris(QWidget *parent)
                        static_cast<QObject *>(ui->Label23),
                        static_cast<QObject *>(ui->Label25)})
         o->installEventFilter(this);
+    new CapsLockHint(this, {ui->cxTextEdit1, ui->cxTextEdit2});
 
     adjustSize();
     setFixedSize(size());
@@ -134,7 +136,9 @@ void TFrm_Giris::cxButton1Click()
 
     if (!kullanicilar->locate(QStringLiteral("KULLANICI_ADI"), user)) {
         messages::uyari(this, QStringLiteral("Yanlış Kullanıcı Adı"), QMessageBox::Critical);
+        // Selected, so that typing again replaces the wrong entry instead of adding to it.
         ui->cxTextEdit1->setFocus();
+        ui->cxTextEdit1->selectAll();
         return;
     }
 
@@ -158,6 +162,7 @@ void TFrm_Giris::cxButton1Click()
     if (!matches) {
         messages::uyari(this, QStringLiteral("Yanlış Şifre"), QMessageBox::Critical);
         ui->cxTextEdit2->setFocus();
+        ui->cxTextEdit2->selectAll();
         return;
     }
 

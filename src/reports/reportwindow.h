@@ -23,13 +23,9 @@ protected:
     bool commitTypedText();
 
     void showEvent(QShowEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void fitFrameToWorkArea();
-
-    int m_refits = 0;
     bool m_shown = false;
     bool m_closed = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -76,6 +77,7 @@ YearReport::YearReport(const char *className, QWidget *parent)
     bold.setBold(true);
     ui->cxLabel2->setFont(bold);
     ui->cxButton1->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    ui->cxButton1->setToolTip(QStringLiteral("Listele (Yıl kutusunda Enter)"));
 
     // The year: a whole number shown as typed, format "0" also while editing; Delete empties.
     NumberEdit *yil = ui->cxDBCurrencyEdit1;
@@ -230,6 +232,21 @@ std::optional<CellStyle> YearReport::cxGridDBBandedTableView8StylesGetContentSty
     if (value.toString() == m_member.marker)
         return totalRowStyle();
     return std::nullopt;
+}
+
+// Enter in the year editor lists, as Enter in the trip list's search does; a year typed and
+// entered would otherwise stand over the rows of the year listed before.
+bool YearReport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->cxDBCurrencyEdit1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            runGuarded(this, [this] { cxButton1Click(); });
+            return true;
+        }
+    }
+    return ReportWindow::eventFilter(watched, event);
 }
 
 void YearReport::FormClose()

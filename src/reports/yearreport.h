@@ -67,6 +67,7 @@ protected:
 
     void FormShow() override;
     void FormClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -183,6 +184,18 @@ QString required(const QCommandLineParser &p, const QString &option)
     return v;
 }
 
+// The login compares user names exactly and the program turns Caps Lock on, which it leaves
+// on: a name with small letters then has to be typed with the lock switched off again.
+void warnOfSmallLetters(const QString &userName)
+{
+    if (std::none_of(userName.begin(), userName.end(), [](QChar c) { return c.isLower(); }))
+        return;
+    std::cerr << "kalvora-setup: warning: the user name \"" << userName.toStdString()
+              << "\" has small letters; the login compares names exactly and Kalvora turns Caps Lock on,"
+                 " so they must be typed with Caps Lock off"
+              << std::endl;
+}
+
 int run(const QCommandLineParser &p, const QString &command)
 {
     const auto credentials = [&] { return setup::defaultCredentials(p.value("db-user")); };
@@ -194,6 +207,7 @@ int run(const QCommandLineParser &p, const QString &command)
         o.dbFolder = required(p, "db-folder");
         o.companyCode = required(p, "company");
         o.userName = required(p, "user");
+        warnOfSmallLetters(o.userName);
         o.programDir = p.isSet("program-dir") ? p.value("program-dir")
                                               : QCoreApplication::applicationDirPath();
         if (setup::isServerPath(o.dbFolder))

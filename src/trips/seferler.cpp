@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QTableView>
@@ -26,6 +25,7 @@
 #include "widgets/keyboard.h"
 #include "widgets/messages.h"
 #include "widgets/openwindow.h"
+#include "widgets/workarea.h"
 
 QPointer<TFrm_Seferler> Frm_Seferler;
 
@@ -231,12 +231,7 @@ QString TFrm_Seferler::layoutFile()
 void TFrm_Seferler::FormCreate()
 {
     Tbl_Sorgu->open();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect work = screen->availableGeometry();
-        move(work.topLeft());
-        // The work area's right and bottom edges are inclusive here, as the desktop counts them.
-        resize(work.width() + 1, work.height() + 1);
-    }
+    workarea::fitFrame(this, workarea::Sizing::Resizable);
 }
 
 void TFrm_Seferler::FormShow()
@@ -294,20 +289,24 @@ int TFrm_Seferler::documentNumberLength()
     return m_documentNumberLength > 0 ? m_documentNumberLength : 50;
 }
 
-// Both sides of the document-number match are upper-cased by the database under one Turkish
-// rule (i/İ, ı/I), the column read as Windows-1254 text even where it was declared without a
-// character set; the user's text is a parameter, matched literally. With a document number the
-// server sorts the few matching rows itself ("TARIH + 0") instead of walking the whole table
-// in date order through the index.
+// Both sides of the document-number match are folded by the database in one way: upper-cased
+// under the Turkish rule, then the dotted capital İ made a plain I, so that i, İ, ı and I are
+// one letter. Which of them a document carries, and which one a clerk's key types (Caps Lock
+// turns the key "ı" into "I" and "i" into "İ"), then decides nothing; Ş, Ç, Ğ, Ö and Ü stay
+// letters of their own. The column is read as Windows-1254 text even where it was declared
+// without a character set; the user's text is a parameter, matched literally. With a document
+// number the server sorts the few matching rows itself ("TARIH + 0") instead of walking the
+// whole table in date order through the index.
 QString TFrm_Seferler::listSql(bool byDocument, bool byDate)
 {
+    const auto folded = [](const QString &text) {
+        return QStringLiteral("replace(upper(cast(%1 character set win1254) collate pxw_turk), 'İ', 'I')").arg(text);
+    };
     QStringList where;
     if (byDocument)
-        where << QStringLiteral("upper(cast(EVRAKNO as varchar(%1) character set win1254) collate pxw_turk) "
-                                "like upper(cast(:EVRAK_NO as varchar(%2) character set win1254) collate pxw_turk) "
-                                "escape '\\'")
-                     .arg(documentNumberLength())
-                     .arg(2 * 50 + 2);
+        where << QStringLiteral("%1 like %2 escape '\\'")
+                     .arg(folded(QStringLiteral("EVRAKNO as varchar(%1)").arg(documentNumberLength())),
+                          folded(QStringLiteral(":EVRAK_NO as varchar(%1)").arg(2 * 50 + 2)));
     if (byDate)
         where << QStringLiteral("TARIH between :FTARIH and :ETARIH");
     QString sql = QStringLiteral("select * from sefer");

@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QFileDialog>
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QListWidget>
@@ -29,6 +28,7 @@
 #include "widgets/gridview.h"
 #include "widgets/guard.h"
 #include "widgets/pivottable.h"
+#include "widgets/savedialog.h"
 #include "widgets/tableprint.h"
 
 namespace chartdata {
@@ -442,15 +442,16 @@ bool ChartWindow::savePng(const QString &path) const
 
 void ChartWindow::savePngWithDialog()
 {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("pngSaveDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    dialog.setNameFilter(QStringLiteral("PNG Resmi (*.png)"));
-    dialog.selectFile(m_data.caption + QStringLiteral(".png"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    savedialog::Request r;
+    r.objectName = QStringLiteral("pngSaveDialog");
+    r.kind = QStringLiteral("png");
+    r.filter = QStringLiteral("PNG Resmi (*.png)");
+    r.defaultSuffix = QStringLiteral("png");
+    r.suggestedName = m_data.caption + QStringLiteral(".png");
+    r.writtenName = [](const QString &path) { return tableprint::withExtension(path, QStringLiteral("png")); };
+    const QString path = savedialog::ask(this, r);
+    if (path.isEmpty())
         return;
-    const QString path = tableprint::withExtension(dialog.selectedFiles().constFirst(), QStringLiteral("png"));
     if (!savePng(path))
         throw std::runtime_error(QStringLiteral("Resim kaydedilemedi: %1").arg(path).toStdString());
 }

@@ -1,12 +1,12 @@
 #include "gridexport.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
 
 #include "data/formats.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridview.h"
+#include "widgets/savedialog.h"
 #include "xls/error.h"
 #include "xls/tablewriter.h"
 #include "xls/workbook.h"
@@ -35,15 +35,13 @@ QString withXlsExtension(const QString &path)
 
 QString askFileName(QWidget *parent, const QString &filter)
 {
-    QFileDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("SaveDialog1"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("xls"));
-    dialog.setNameFilter(dialogFilter(filter));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return withXlsExtension(dialog.selectedFiles().constFirst());
+    savedialog::Request r;
+    r.objectName = QStringLiteral("SaveDialog1");
+    r.kind = QStringLiteral("xls");
+    r.filter = dialogFilter(filter);
+    r.defaultSuffix = QStringLiteral("xls");
+    r.writtenName = withXlsExtension;
+    return savedialog::ask(parent, r);
 }
 
 Progress::Progress(QWidget *parent)

@@ -41,8 +41,9 @@ QString numberFormatOf(const GridColumn *column);
 QString dialogFilter(const QString &filter);
 // The chosen name with its extension replaced by ".xls" (a name without one gets it).
 QString withXlsExtension(const QString &path);
-// The save dialog: default extension "xls", no question before replacing a file. Empty when
-// the user cancels.
+// The save dialog: default extension "xls"; the name written ends in ".xls" whatever the
+// user typed, and it is that file the dialog asks about before replacing it. Empty when the
+// user cancels.
 QString askFileName(QWidget *parent, const QString &filter);
 
 // Writes the view; a progress dialog with a cancel button appears when it takes longer than

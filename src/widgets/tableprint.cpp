@@ -1,7 +1,6 @@
 #include "widgets/tableprint.h"
 
 #include <QDateTime>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -17,6 +16,7 @@
 #include <stdexcept>
 
 #include "data/formats.h"
+#include "widgets/savedialog.h"
 
 namespace tableprint {
 
@@ -443,15 +443,14 @@ QString withExtension(const QString &path, const QString &extension)
 
 QString askPdfName(QWidget *parent, const QString &suggestedName)
 {
-    QFileDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("pdfSaveDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.setNameFilter(QStringLiteral("PDF Belgesi (*.pdf)"));
-    dialog.selectFile(suggestedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return withExtension(dialog.selectedFiles().constFirst(), QStringLiteral("pdf"));
+    savedialog::Request r;
+    r.objectName = QStringLiteral("pdfSaveDialog");
+    r.kind = QStringLiteral("pdf");
+    r.filter = QStringLiteral("PDF Belgesi (*.pdf)");
+    r.defaultSuffix = QStringLiteral("pdf");
+    r.suggestedName = suggestedName;
+    r.writtenName = [](const QString &path) { return withExtension(path, QStringLiteral("pdf")); };
+    return savedialog::ask(parent, r);
 }
 
 } // namespace tableprint

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QHash>
 #include <QProgressDialog>
 
@@ -10,6 +9,7 @@
 #include <optional>
 
 #include "widgets/tableprint.h"
+#include "widgets/savedialog.h"
 #include "widgets/tablesheet.h"
 #include "xls/error.h"
 #include "xls/xlsxwriter.h"
@@ -215,15 +215,14 @@ bool writeWithProgress(TableSheet &sheet, const QString &path, QWidget *parent)
 
 QString askFileName(QWidget *parent, const QString &suggestedName)
 {
-    QFileDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("xlsxSaveDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-    dialog.setNameFilter(QStringLiteral("Excel 2007+ Belgesi (*.xlsx)"));
-    dialog.selectFile(suggestedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return tableprint::withExtension(dialog.selectedFiles().constFirst(), QStringLiteral("xlsx"));
+    savedialog::Request r;
+    r.objectName = QStringLiteral("xlsxSaveDialog");
+    r.kind = QStringLiteral("xlsx");
+    r.filter = QStringLiteral("Excel 2007+ Belgesi (*.xlsx)");
+    r.defaultSuffix = QStringLiteral("xlsx");
+    r.suggestedName = suggestedName;
+    r.writtenName = [](const QString &path) { return tableprint::withExtension(path, QStringLiteral("xlsx")); };
+    return savedialog::ask(parent, r);
 }
 
 } // namespace tablexlsx

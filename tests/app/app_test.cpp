@@ -21,6 +21,7 @@
 
 #include "app/ana_form.h"
 #include "app/app.h"
+#include "app/capslockhint.h"
 #include "app/giris.h"
 #include "app/hakkinda.h"
 #include "data/datamodules.h"
@@ -208,6 +209,9 @@ private slots:
                                                                : QStringLiteral("Yanlış Şifre"));
             QCOMPARE(w->focusWidget()->objectName(),
                      QLatin1String(outcome == Outcome::WrongUser ? "cxTextEdit1" : "cxTextEdit2"));
+            // The wrong entry is selected: typing again replaces it instead of adding to it.
+            QCOMPARE(static_cast<QLineEdit *>(w->focusWidget())->selectedText(),
+                     outcome == Outcome::WrongUser ? user : password);
             QVERIFY(w->isVisible());
             QVERIFY(!Frm_Ana_Form);
             break;
@@ -457,6 +461,43 @@ private slots:
             QVERIFY(w->isVisible());
             QCOMPARE(w->focusWidget()->objectName(), to);
         }
+    }
+
+    // While Caps Lock is on and the user name or the password has the focus, "Caps Lock açık"
+    // stands under that editor; the window's layout stays as it is.
+    void capsLockHint()
+    {
+        TFrm_Giris *w = showLogin();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto *hint = w->findChild<CapsLockHint *>(QStringLiteral("capsLockHint"));
+        QVERIFY(hint);
+        auto lock = std::make_shared<bool>(true);
+        hint->setLockSource([lock] { return *lock; });
+        const QRect geometry = w->geometry();
+
+        const std::pair<const char *, bool> steps[] = {
+            {"cxComboBox1", false}, {"cxTextEdit1", true}, {"cb1", false}, {"cxTextEdit2", true}};
+        for (const auto &[name, shown] : steps) {
+            child<QWidget>(name)->setFocus();
+            QVERIFY2(hint->isVisible() == shown, name);
+        }
+        QCOMPARE(hint->text(), QStringLiteral("Caps Lock açık"));
+        auto *password = child<QLineEdit>("cxTextEdit2");
+        const QRect editor(password->mapToGlobal(QPoint(0, 0)), password->size());
+        QVERIFY(hint->geometry().top() > editor.bottom());
+        QCOMPARE(hint->geometry().left(), editor.left());
+
+        // The lock goes off and on with its key.
+        *lock = false;
+        QTest::keyClick(password, Qt::Key_CapsLock);
+        QVERIFY(!hint->isVisible());
+        *lock = true;
+        QTest::keyClick(password, Qt::Key_CapsLock);
+        QVERIFY(hint->isVisible());
+        QCOMPARE(w->geometry(), geometry);
+        w->hide();
+        QVERIFY(!hint->isVisible());
     }
 
     void enterOnFocusedCancelCancels()

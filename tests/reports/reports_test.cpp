@@ -539,12 +539,11 @@ private slots:
             yil->selectAll();
             QTest::keyClicks(yil, "2023");
             QCOMPARE(yil->text(), QStringLiteral("2023"));
-            // Enter in the year editor does not list.
+            // Enter in the year editor lists the year typed, as "Listele" does.
             QSignalSpy relisted(Frm_DataModule->Tbl_Rapor, &Dataset::aboutToReset);
             QTest::keyClick(yil, Qt::Key_Return);
-            QCOMPARE(relisted.count(), 0);
+            QVERIFY(relisted.count() > 0);
             QVERIFY(w->isVisible());
-            click(w, "cxButton1");
             QCOMPARE(w->Tbl_Sorgu->value("YIL").toInt(), 2023);
             QCOMPARE(w->Tbl_Sorgu->state(), DataState::Browse); // posted
 

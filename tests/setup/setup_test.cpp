@@ -492,12 +492,16 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("stderrPattern");
-        QTest::newRow("init") << QStringList{"init", "--company", "X", "--user", "u"}
+        QTest::newRow("init") << QStringList{"init", "--company", "X", "--user", "U"}
                               << QByteArray("pw\n") << 0 << "^$";
-        QTest::newRow("empty password") << QStringList{"init", "--company", "X", "--user", "u"}
+        // Not refused, but told: the program turns Caps Lock on and compares names exactly.
+        QTest::newRow("user name with small letters")
+            << QStringList{"init", "--company", "X", "--user", "Demo"} << QByteArray("pw\n") << 0
+            << "^kalvora-setup: warning: [^\n]*\"Demo\"[^\n]*Caps Lock[^\n]*\n$";
+        QTest::newRow("empty password") << QStringList{"init", "--company", "X", "--user", "U"}
                                         << QByteArray("\n") << 1
                                         << "^kalvora-setup: password: [^\n]+\n$";
-        QTest::newRow("missing option") << QStringList{"init", "--user", "u"} << QByteArray("pw\n")
+        QTest::newRow("missing option") << QStringList{"init", "--user", "U"} << QByteArray("pw\n")
                                         << 1 << "^kalvora-setup: --company: [^\n]+\n$";
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray() << 1
                                          << "^kalvora-setup: frobnicate: [^\n]+\n$";

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace testsupport {
@@ -29,6 +30,10 @@ void poll(const std::shared_ptr<Pending> &p)
     r.nameFilters = dialog->nameFilters();
     r.defaultSuffix = dialog->defaultSuffix();
     r.confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+    r.native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+    r.directory = dialog->directory().absolutePath();
+    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        r.selectedName = name->text();
     if (p->path.isEmpty()) {
         dialog->reject();
     } else {

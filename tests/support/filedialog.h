@@ -14,6 +14,9 @@ struct FileDialogRecord
     QStringList nameFilters;
     QString defaultSuffix;
     bool confirmsOverwrite = true;
+    bool native = true;  // the desktop's dialog rather than Qt's own
+    QString directory;   // where it started
+    QString selectedName; // the name offered in its name box
 };
 
 // Chooses `path` in the next file dialog (an empty path cancels it). A dialog that never

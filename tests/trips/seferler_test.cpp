@@ -757,8 +757,11 @@ private slots:
         QVERIFY(QFile::exists(TFrm_Seferler::layoutFile()));
     }
 
-    // The document number is matched as text, in either case, by one Turkish rule on both
-    // sides; a legacy column declared without a character set behaves alike.
+    // The document number is matched as text, in either case, folded the same way on both
+    // sides: i, İ, ı and I are one letter (which of them a document carries, or a key types
+    // with Caps Lock on, decides nothing), the other Turkish letters stay letters of their
+    // own, wildcards stand for themselves. A legacy column declared without a character set
+    // behaves alike.
     void documentNumberSearch_data()
     {
         QTest::addColumn<bool>("legacyColumn");
@@ -775,29 +778,37 @@ private slots:
             m_check->executeImmediate(QStringLiteral("alter table sefer add evrakno varchar(50) character set none"));
             m_module->IBDatabase->open(m_inst->dataDatabase());
         }
-        const QStringList numbers = {"A12",     "120",     "012",   "AB-1",   "ab-2",
-                                     "X'1",     "50%",     "A_1",   "AB1",    "ŞİŞE-1",    "şişe-2",
-                                     "ırmak",   "IRMAK-2", "istanbul", "İSTANBUL-9", "c:\\yol"};
+        const QStringList numbers = {"A12",     "120",     "012",      "AB-1",       "ab-2",   "X'1",
+                                     "50%",     "A_1",     "AB1",      "ŞİŞE-1",     "şişe-2", "ırmak",
+                                     "IRMAK-2", "istanbul", "İSTANBUL-9", "c:\\yol", "FIS-12", "FİŞ-7"};
         for (int i = 0; i < numbers.size(); ++i)
             seed(i + 1, m_today, numbers[i]);
+        const QStringList withI = {"ŞİŞE-1", "şişe-2", "ırmak", "IRMAK-2", "istanbul", "İSTANBUL-9", "FIS-12", "FİŞ-7"};
         const struct
         {
             QString typed;
             QStringList found;
         } cases[] = {
-            {"12", {"A12", "120", "012"}},
+            {"12", {"A12", "120", "012", "FIS-12"}},
             {"ab", {"AB-1", "ab-2", "AB1"}},
             {"'", {"X'1"}},
             {"%", {"50%"}},
             {"_", {"A_1"}},
             {"A_1", {"A_1"}},
             {"\\", {"c:\\yol"}},
+            {"i", withI},
+            {"İ", withI},
+            {"ı", withI},
+            {"I", withI},
+            {"fis", {"FIS-12"}},
+            {"FİS", {"FIS-12"}},
+            {"fış", {"FİŞ-7"}},
             {"şişe", {"ŞİŞE-1", "şişe-2"}},
-            {"ŞİŞE", {"ŞİŞE-1", "şişe-2"}},
-            {"i", {"ŞİŞE-1", "şişe-2", "istanbul", "İSTANBUL-9"}},
+            {"ŞIŞE", {"ŞİŞE-1", "şişe-2"}},
+            {"sise", {}},
             {"İstanbul", {"istanbul", "İSTANBUL-9"}},
-            {"ı", {"ırmak", "IRMAK-2"}},
-            {"IRMAK", {"ırmak", "IRMAK-2"}},
+            {"ISTANBUL", {"istanbul", "İSTANBUL-9"}},
+            {"irmak", {"ırmak", "IRMAK-2"}},
             {"yok", {}},
         };
         QVERIFY(driveList([&](TFrm_Seferler *w) {
