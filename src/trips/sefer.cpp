@@ -4,11 +4,13 @@
 #include <QTime>
 
 #include "data/datamodules.h"
+#include "data/dataset.h"
 #include "data/fieldlink.h"
 #include "definitions/lookups.h"
 #include "ui_sefer.h"
 #include "widgets/editors.h"
 #include "widgets/guard.h"
+#include "widgets/messages.h"
 #include "widgets/openwindow.h"
 
 QPointer<TFrm_Sefer> Frm_Sefer;
@@ -152,7 +154,8 @@ void TFrm_Sefer::FormShow()
 
 void TFrm_Sefer::btn_kaydetClick()
 {
-    if (save())
+    bool saved = false;
+    if (survivesDeletion([&] { saved = save(); }) && saved)
         leave(QDialog::Accepted);
 }
 
@@ -165,10 +168,29 @@ void TFrm_Sefer::cxButton2Click()
 void TFrm_Sefer::cxDBCurrencyEdit5PropertiesEditValueChanged()
 {
     Dataset *sefer = Frm_DataModule->Tbl_Sefer;
-    // A modified row is written; an edit without changes ends without a statement.
-    if (sefer->isEditing())
-        sefer->post();
-    sefer->refreshCurrent();
+    survivesDeletion([sefer] {
+        // A modified row is written; an edit without changes ends without a statement.
+        if (sefer->isEditing())
+            sefer->post();
+        sefer->refreshCurrent();
+    });
+}
+
+// A trip another clerk deleted meanwhile has left the dataset, whose current row is then a
+// neighbour that this form would go on showing and editing: the form says so and closes.
+bool TFrm_Sefer::survivesDeletion(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const RowConflict &e) {
+        if (e.kind() != RowConflict::Kind::Deleted)
+            throw;
+        messages::errorBox(this, e.message());
+        cancel();
+        leave(QDialog::Rejected);
+        return false;
+    }
 }
 
 void TFrm_Sefer::FormClose()

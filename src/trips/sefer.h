@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 #include "widgets/editdialog.h"
@@ -40,6 +41,7 @@ private:
     void btn_kaydetClick();
     void cxButton2Click();
     void cxDBCurrencyEdit5PropertiesEditValueChanged();
+    bool survivesDeletion(const std::function<void()> &step);
 
     void bindEditors();
     void setFocusOrder();

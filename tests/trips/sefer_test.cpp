@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -556,11 +557,14 @@ private slots:
         QFETCH(double, tonaj);
         QFETCH(QString, told);
         seedTrip(61);
+        seedTrip(62); // the neighbour a deleted trip's form must not go on to edit
+        QVERIFY(sefer()->locate(QStringLiteral("ID"), 61));
         sefer()->edit();
         std::shared_ptr<testsupport::MessageBoxRecord> box;
         bool stayed = false;
         QString shown;
         QVERIFY(driveSefer(openSefer, [&](TFrm_Sefer *f) {
+            QPointer<TFrm_Sefer> form = f;
             m_check->executeImmediate(other);
             typeInto(child(f, "cxDBTextEdit1"), QStringLiteral("B2"));
             if (!told.isEmpty())
@@ -569,22 +573,25 @@ private slots:
             if (told.isEmpty())
                 return;
             QTRY_VERIFY(box->shown);
-            stayed = f->isVisible();
-            shown = child<QLineEdit>(f, "cxDBTextEdit1")->text();
+            stayed = form && form->isVisible();
             if (told == QLatin1String("silindi"))
                 return;
+            shown = child<QLineEdit>(f, "cxDBTextEdit1")->text();
             // Typed again over what is stored now, it is saved.
             typeInto(child(f, "cxDBTextEdit1"), QStringLiteral("C3"));
             child<QPushButton>(f, "btn_kaydet")->click();
         }));
-        if (!told.isEmpty()) {
+        if (!told.isEmpty())
             QVERIFY2(box->text.contains(told), qPrintable(box->text));
-            QVERIFY(stayed);
-        }
         if (evrakno.isEmpty()) {
+            // Nothing left to edit: the form closed instead of showing the neighbour.
+            QVERIFY(!stayed);
             QCOMPARE(count(QStringLiteral("select count(*) from sefer where id = 61")), 0);
+            QCOMPARE(query(QStringLiteral("select evrakno from sefer where id = 62")).toString(), QStringLiteral("A1"));
             return;
         }
+        if (!told.isEmpty())
+            QVERIFY(stayed);
         QCOMPARE(query(QStringLiteral("select tonaj from sefer where id = 61")).toDouble(), tonaj);
         if (told.isEmpty()) {
             QCOMPARE(query(QStringLiteral("select evrakno from sefer where id = 61")).toString(), evrakno);
