@@ -134,7 +134,7 @@ private slots:
         answerNextFileDialog(m_out.filePath(QStringLiteral("yeni.xls")));
         QCOMPARE(savedialog::ask(nullptr, xlsRequest()), m_out.filePath(QStringLiteral("yeni.xls")));
         QTest::qWait(350);
-        QVERIFY(!question->shown);
+        QVERIFY2(!question->shown, qPrintable(question->text));
     }
 
     // The file list in the program's words and forms, not the system locale's.
