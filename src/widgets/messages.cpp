@@ -1,7 +1,13 @@
 #include "messages.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "data/errortext.h"
 
@@ -18,11 +24,27 @@ QWidget *ownerOf(QWidget *parent)
     return QApplication::activeWindow();
 }
 
+// The width a title bar needs for the caption in a bold title font, the window's icon and
+// three buttons.
+int titleBarWidth(const QWidget &box, const QString &caption)
+{
+    QFont title = box.font();
+    title.setBold(true);
+    const int button = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box) + 8;
+    return QFontMetrics(title).horizontalAdvance(caption) * 5 / 4 + 4 * std::max(button, 28) + 32;
+}
+
 QMessageBox::StandardButton show(QWidget *parent, const QString &caption, const QString &text,
                                  QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, caption, text, buttons, ownerOf(parent));
     box.setObjectName(QStringLiteral("messageBox"));
+    // A window manager shows the caption in the title bar beside its icon and buttons and
+    // elides what does not fit ("U…rı" for "Uyarı" over a short text); Qt leaves room for
+    // the caption alone. The box's layout keeps room for both.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(titleBarWidth(box, caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     if (buttons & QMessageBox::Yes)
         box.setDefaultButton(QMessageBox::Yes);
     return static_cast<QMessageBox::StandardButton>(box.exec());

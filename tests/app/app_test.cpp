@@ -485,8 +485,8 @@ private slots:
         QCOMPARE(hint->text(), QStringLiteral("Caps Lock açık"));
         auto *password = child<QLineEdit>("cxTextEdit2");
         const QRect editor(password->mapToGlobal(QPoint(0, 0)), password->size());
-        QVERIFY(hint->geometry().top() > editor.bottom());
-        QCOMPARE(hint->geometry().left(), editor.left());
+        QVERIFY(hint->frameGeometry().top() > editor.bottom());
+        QCOMPARE(hint->frameGeometry().left(), editor.left());
 
         // The lock goes off and on with its key.
         *lock = false;
@@ -536,8 +536,8 @@ private slots:
     {
         login();
         const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(Frm_Ana_Form->pos(), work.topLeft());
-        QCOMPARE(Frm_Ana_Form->size(), QSize(work.width() + 1, work.height() + 1));
+        QCOMPARE(Frm_Ana_Form->frameGeometry().topLeft(), work.topLeft());
+        QCOMPARE(Frm_Ana_Form->frameGeometry().size(), QSize(work.width() + 1, work.height() + 1));
         QCOMPARE(Frm_Ana_Form->windowTitle(), QStringLiteral("Nivra Yazılım - Kalvora 1.0.2"));
         QCOMPARE(QLocale().toString(1234567.5, 'f', 1), QStringLiteral("1.234.567,5"));
 

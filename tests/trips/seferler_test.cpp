@@ -217,8 +217,9 @@ private slots:
             QVERIFY(flags & Qt::WindowMaximizeButtonHint);
             QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
             const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-            QCOMPARE(w->pos(), work.topLeft());
-            QCOMPARE(w->size(), QSize(work.width() + 1, work.height() + 1));
+            // The whole frame, title bar included, covers the work area.
+            QCOMPARE(w->frameGeometry().topLeft(), work.topLeft());
+            QCOMPARE(w->frameGeometry().size(), QSize(work.width() + 1, work.height() + 1));
 
             // The current month at once, ordered by date.
             const auto [first, last] = TFrm_Seferler::monthOf(m_today);

@@ -1,12 +1,15 @@
 // The save dialog of every export: where it starts, what it remembers, and the question
 // before a file is replaced, asked about the name that will really be written.
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 #include "data/formats.h"
@@ -130,11 +133,24 @@ private slots:
 
     void newFileIsNotQuestioned()
     {
-        auto question = answerNextMessageBox(QMessageBox::Yes, 300);
+        // Any question box is seen as it shows (and answered, so that nothing waits on it).
+        struct BoxWatch : QObject
+        {
+            bool seen = false;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (auto *box = qobject_cast<QMessageBox *>(o); box && e->type() == QEvent::Show) {
+                    seen = true;
+                    QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Yes); });
+                }
+                return false;
+            }
+        } watch;
+        qApp->installEventFilter(&watch);
         answerNextFileDialog(m_out.filePath(QStringLiteral("yeni.xls")));
         QCOMPARE(savedialog::ask(nullptr, xlsRequest()), m_out.filePath(QStringLiteral("yeni.xls")));
-        QTest::qWait(350);
-        QVERIFY(!question->shown);
+        qApp->removeEventFilter(&watch);
+        QVERIFY(!watch.seen);
     }
 
     // The file list in the program's words and forms, not the system locale's.
