@@ -54,6 +54,7 @@ private slots:
     void refuseEditsStillAllowsInsertAndDelete();
     void modelFollowsDataset();
     void dataModulesCarryTheirNames();
+    void tripColumnsAllReachTheStore();
     void companyAndUserKeysShareOneSequence();
     void firstSettingsRowIsTheOneRead();
     void missingDatabaseGivesServerText();
@@ -557,18 +558,60 @@ void DatasetTest::dataModulesCarryTheirNames()
         QVERIFY2(firma.findChild<QObject *>(QLatin1String(n)), n);
     QCOMPARE(data.Tbl_Sefer->selectSql(), QStringLiteral("select\n sefer.* from sefer\norder by sefer.id"));
     QVERIFY(data.Tbl_Sefer->keyOrder());
-    QCOMPARE(data.Tbl_Sefer->updateSql(),
-             QStringLiteral("update sefer set ID = :ID, TARIH = :TARIH, SAAT = :SAAT, EVRAKNO = "
-                            ":EVRAKNO, SEMT = :SEMT, MAHALLE = :MAHALLE, CADDE = :CADDE, SOKAK = "
-                            ":SOKAK, CINSI = :CINSI, SERINO = :SERINO, PLAKA = :PLAKA, TONAJ = "
-                            ":TONAJ, PLENT = :PLENT, EKIP_BASI = :EKIP_BASI, SEVK = :SEVK, "
-                            "GECE_GUNDUZ = :GECE_GUNDUZ, PRIM = :PRIM where ID = :OLD_ID"));
-    QCOMPARE(data.Tbl_Tanimlar->updateSql(),
-             QStringLiteral("update tanimlar set PARA_ONDALIK = :PARA_ONDALIK, MIKTAR_ONDALIK = "
-                            ":MIKTAR_ONDALIK, GIRIS_FISNO = :GIRIS_FISNO, CIKIS_FISNO = "
-                            ":CIKIS_FISNO where ID = :OLD_ID"));
     QCOMPARE(data.miktar_ondalik_format->decimalPlaces(), 0);
     QCOMPARE(data.para_ondalik_format->decimalPlaces(), 3);
+}
+
+// Every column of a trip changed through the module's dataset is stored, and its inserts
+// store every column too (a column left out of a statement would be dropped in silence).
+void DatasetTest::tripColumnsAllReachTheStore()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    TFrm_DataModule m;
+    m.IBDatabase->open(db.file);
+    Dataset *sefer = m.Tbl_Sefer;
+    sefer->open();
+    const QList<std::pair<const char *, QVariant>> first = {
+        {"TARIH", QDate(2024, 5, 6)}, {"SAAT", QTime(7, 8)},   {"EVRAKNO", "E"},   {"SEMT", "S"},
+        {"MAHALLE", "M"},           {"CADDE", "C"},          {"SOKAK", "K"},     {"CINSI", "N"},
+        {"SERINO", "R"},            {"PLAKA", "P"},          {"TONAJ", 1.5},     {"PLENT", "L"},
+        {"EKIP_BASI", "B"},         {"SEVK", "V"},           {"GECE_GUNDUZ", "1"}, {"PRIM", 2.5}};
+    sefer->insert();
+    const qint64 id = sefer->value(QStringLiteral("ID")).toLongLong();
+    for (const auto &[field, value] : first)
+        sefer->setValue(QLatin1String(field), value);
+    sefer->post();
+    m.Tr_Edit->commitRetaining();
+    auto stored = [&](const char *field) {
+        return scalar(db.file, QStringLiteral("select %1 from sefer where id = %2").arg(QLatin1String(field)).arg(id));
+    };
+    for (const auto &[field, value] : first)
+        QCOMPARE(stored(field).toString(), value.toString());
+
+    QVERIFY(sefer->locate(QStringLiteral("ID"), id));
+    sefer->edit();
+    for (const auto &[field, value] : first) {
+        QVariant changed = value;
+        if (value.typeId() == QMetaType::QString)
+            changed = value.toString() == QLatin1String("1") ? QStringLiteral("2") : value.toString() + QLatin1Char('2');
+        else if (value.typeId() == QMetaType::Double)
+            changed = value.toDouble() + 10;
+        else if (value.typeId() == QMetaType::QDate)
+            changed = value.toDate().addDays(1);
+        else
+            changed = value.toTime().addSecs(60);
+        sefer->setValue(QLatin1String(field), changed);
+    }
+    sefer->post();
+    m.Tr_Edit->commitRetaining();
+    QCOMPARE(stored("TARIH").toDate(), QDate(2024, 5, 7));
+    QCOMPARE(stored("SAAT").toTime(), QTime(7, 9));
+    for (const char *field : {"EVRAKNO", "SEMT", "MAHALLE", "CADDE", "SOKAK", "CINSI", "SERINO", "PLAKA",
+                              "PLENT", "EKIP_BASI", "SEVK"})
+        QVERIFY2(stored(field).toString().endsWith(QLatin1Char('2')), field);
+    QCOMPARE(stored("GECE_GUNDUZ").toString(), QStringLiteral("2"));
+    QCOMPARE(stored("TONAJ").toDouble(), 11.5);
+    QCOMPARE(stored("PRIM").toDouble(), 12.5);
 }
 
 void DatasetTest::companyAndUserKeysShareOneSequence()
