@@ -643,16 +643,25 @@ void DatasetTest::firstSettingsRowIsTheOneRead()
     c.executeImmediate(QStringLiteral("insert into tanimlar values (5, 2, 3, 10, 20)"));
     c.executeImmediate(QStringLiteral("insert into tanimlar values (6, 4, 1, 11, 21)"));
     c.close();
+    // Which row comes first is the store's order (a deleted row's place may be taken again):
+    // ask the same select which one it gives first.
+    const int first = scalar(db.file, "select first 1 id from tanimlar").toInt();
+    const int second = first == 5 ? 6 : 5;
+    const int firstMiktar = first == 5 ? 3 : 1, secondMiktar = first == 5 ? 1 : 3;
     TFrm_DataModule m;
     m.IBDatabase->open(db.file);
     m.Tbl_Tanimlar->open();
-    QCOMPARE(m.Tbl_Tanimlar->value(QStringLiteral("MIKTAR_ONDALIK")).toInt(), 3);
+    QCOMPARE(m.Tbl_Tanimlar->value(QStringLiteral("ID")).toInt(), first);
+    QCOMPARE(m.Tbl_Tanimlar->value(QStringLiteral("MIKTAR_ONDALIK")).toInt(), firstMiktar);
     m.Tbl_Tanimlar->setValue(QStringLiteral("MIKTAR_ONDALIK"), 2);
     m.Tbl_Tanimlar->post();
     m.Tr_Edit1->commitRetaining();
-    QCOMPARE(scalar(db.file, "select miktar_ondalik from tanimlar where id = 5").toInt(), 2);
-    QCOMPARE(scalar(db.file, "select giris_fisno from tanimlar where id = 5").toInt(), 10);
-    QCOMPARE(scalar(db.file, "select miktar_ondalik from tanimlar where id = 6").toInt(), 1);
+    auto stored = [&](const char *column, int id) {
+        return scalar(db.file, QStringLiteral("select %1 from tanimlar where id = %2").arg(QLatin1String(column)).arg(id)).toInt();
+    };
+    QCOMPARE(stored("miktar_ondalik", first), 2);
+    QCOMPARE(stored("giris_fisno", first), first == 5 ? 10 : 11);
+    QCOMPARE(stored("miktar_ondalik", second), secondMiktar);
 }
 
 void DatasetTest::missingDatabaseGivesServerText()
