@@ -621,8 +621,9 @@ void Dataset::openCursor()
     m_anyRead = false;
 }
 
-// Fetches up to max rows into out; rows this dataset already holds are skipped.
-int Dataset::fetchRows(int max, std::vector<quint64> &out)
+// Fetches up to max rows into out, or as many as come before `until`; rows this dataset
+// already holds are skipped.
+int Dataset::fetchRows(int max, std::vector<quint64> &out, QDeadlineTimer until)
 {
     if (m_cursorEof || !m_select)
         return 0;
@@ -635,6 +636,8 @@ int Dataset::fetchRows(int max, std::vector<quint64> &out)
     bool read = false;
     quint64 ref = 0;
     while (n < max) {
+        if (n > 0 && until.hasExpired())
+            break;
         if (!m_select->fetch()) {
             m_cursorEof = true;
             m_skipKeys.clear();
@@ -681,9 +684,9 @@ bool Dataset::canFetchMore() const
     return isOpen() && !m_cursorEof;
 }
 
-void Dataset::fetchMore(int rows)
+void Dataset::fetchMore(int rows, QDeadlineTimer until)
 {
-    fetchMoreRows(rows);
+    fetchMoreRows(rows, until);
 }
 
 bool Dataset::isBeyondRowsRead(int row) const
@@ -694,7 +697,7 @@ bool Dataset::isBeyondRowsRead(int row) const
 }
 
 // Fetches up to `rows` more rows; returns the first place where rows went in, -1 when none came.
-int Dataset::fetchMoreRows(int rows)
+int Dataset::fetchMoreRows(int rows, QDeadlineTimer until)
 {
     if (!canFetchMore())
         return -1;
@@ -702,7 +705,7 @@ int Dataset::fetchMoreRows(int rows)
     fetched.reserve(size_t(std::min(rows, 65536)));
     std::exception_ptr failure;
     try {
-        fetchRows(rows, fetched);
+        fetchRows(rows, fetched, until);
     } catch (...) {
         // A cursor that failed gives nothing more: the rows read so far stay, and fetching
         // ends here so that views asking again do not meet the error again and again.

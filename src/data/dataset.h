@@ -3,6 +3,7 @@
 // insert, update, delete and refresh statements on one update table keyed by ID. Posting and
 // deleting run at once in the dataset's transaction, uncommitted.
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -95,7 +96,9 @@ public:
     int rowCount() const;
     bool isEmpty() const { return rowCount() == 0; }
     bool canFetchMore() const;
-    void fetchMore(int rows);
+    // Up to `rows` more rows, fewer when `until` passes first (never none while some remain),
+    // so that a fetch between input events ends by time on a slow or busy machine.
+    void fetchMore(int rows, QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever));
     // In key order, with rows still to read: whether the row went in beyond the last row read
     // (a new row, a row brought by key). Rows read later go in before it, not after.
     bool isBeyondRowsRead(int row) const;
@@ -144,8 +147,9 @@ private:
     void requireOpen() const;
     void resetStatements();
     void openCursor();
-    int fetchRows(int max, std::vector<quint64> &out);
-    int fetchMoreRows(int rows);
+    int fetchRows(int max, std::vector<quint64> &out,
+                  QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever));
+    int fetchMoreRows(int rows, QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever));
     int keyPlace(qint64 key) const;
     void insertRows(int row, const quint64 *refs, int count);
     bool findKey(const QVariant &key);

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 
 namespace {
+// How long one fetch of more rows may take before it returns what it has.
+constexpr qint64 kFetchMs = 5;
+
 std::function<void(const QString &)> &errorHandler()
 {
     static std::function<void(const QString &)> h;
@@ -152,8 +155,10 @@ void DatasetModel::fetchMore(const QModelIndex &parent)
     if (parent.isValid() || !m_dataset)
         return;
     try {
-        // A few milliseconds' worth: views fetch on from the event loop, between input events.
-        m_dataset->fetchMore(2000);
+        // A few milliseconds' worth, by the clock: views and the grid's background completion
+        // fetch on from the event loop, between input events, and a fixed count of rows takes
+        // far longer on a busy machine than on an idle one.
+        m_dataset->fetchMore(2000, QDeadlineTimer(kFetchMs));
     } catch (const std::exception &e) {
         reportErrorLater(fb::messageOf(e));
     }

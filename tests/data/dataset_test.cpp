@@ -49,6 +49,7 @@ private slots:
     void twoClerksOnOneRow();
     void turkishTextRoundTripsByteExact();
     void fetchOnDemandNeverShowsOwnInsertsTwice();
+    void fetchEndsAtRowCountOrDeadline();
     void fullRereadReturnsToRowByKey();
     void keyOrderKeepsRowsInKeyOrderHoweverTheyCame();
     void refuseEditsStillAllowsInsertAndDelete();
@@ -380,6 +381,39 @@ void DatasetTest::fetchOnDemandNeverShowsOwnInsertsTwice()
     for (int r = 0; r < ds.rowCount(); ++r)
         ids.insert(ds.valueAt(r, 0).toInt());
     QCOMPARE(ids.size(), 2010);
+}
+
+// A fetch between input events ends at its row count or at its deadline, whichever comes
+// first; past the deadline it still brings one row, so fetching always gets on, and no row
+// read from the cursor is lost where a fetch stopped.
+void DatasetTest::fetchEndsAtRowCountOrDeadline()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 300) do begin "
+        "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end"));
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureLookup(ds, t);
+    ds.setSelectSql(QStringLiteral("select * from cinsi order by id"));
+    ds.setInitialFetch(10);
+    ds.open();
+    ds.fetchMore(50);
+    QCOMPARE(ds.rowCount(), 60);
+    ds.fetchMore(1000, QDeadlineTimer(0));
+    QCOMPARE(ds.rowCount(), 61);
+    ds.fetchMore(100, QDeadlineTimer(60000));
+    QCOMPARE(ds.rowCount(), 161);
+    while (ds.canFetchMore()) {
+        const int before = ds.rowCount();
+        ds.fetchMore(1000, QDeadlineTimer(0));
+        QVERIFY(ds.rowCount() <= before + 1);
+    }
+    QCOMPARE(ds.rowCount(), 300);
+    for (int r = 0; r < 300; ++r)
+        QCOMPARE(ds.valueAt(r, 0).toInt(), r + 1);
 }
 
 void DatasetTest::fullRereadReturnsToRowByKey()
