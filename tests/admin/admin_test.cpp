@@ -21,12 +21,14 @@
 #include "app/ana_form.h"
 #include "app/giris.h"
 #include "data/datamodules.h"
-#include "data/services.h"
 #include "data/passwords.h"
+#include "data/services.h"
 #include "data/session.h"
 #include "support/drive.h"
+#include "support/login.h"
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
+#include "support/widgets.h"
 #include "widgets/editors.h"
 #include "widgets/grid.h"
 #include "widgets/messages.h"
@@ -36,22 +38,11 @@ using testsupport::answerNextMessageBox;
 using testsupport::drive;
 using testsupport::queryValue;
 using testsupport::TempInstallation;
+using testsupport::child;
+using testsupport::click;
 using Mode = AdminForm::Mode;
 
 namespace {
-
-template <class T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qFatal("no %s", name);
-    return c;
-}
-
-void click(QWidget *w, const char *button)
-{
-    child<QAbstractButton>(w, button)->click();
-}
 
 VerticalGrid *vgrid(QWidget *w)
 {
@@ -148,9 +139,7 @@ private:
         delete Frm_DataModule;
         TFrm_Giris giris;
         giris.show();
-        child<QComboBox>(&giris, "cxComboBox1")->setEditText(company);
-        child<QLineEdit>(&giris, "cxTextEdit1")->setText(user);
-        child<QLineEdit>(&giris, "cxTextEdit2")->setText(password);
+        testsupport::fillLogin(&giris, company, user, password);
         auto refused = answerNextMessageBox(QMessageBox::Ok, 300);
         click(&giris, "cxButton1");
         if (!Frm_Ana_Form || refused->shown)
@@ -269,10 +258,7 @@ private slots:
             click(w, "cxButton6");
             click(w, "cxButton4");
         }));
-        QVERIFY(box->shown);
-        QCOMPARE(box->caption, messages::programTitle());
-        QCOMPARE(box->text, QStringLiteral("Firma kodu boş bırakılamaz"));
-        QCOMPARE(box->icon, QMessageBox::NoIcon);
+        CHECK_BOX(box, messages::programTitle(), QStringLiteral("Firma kodu boş bırakılamaz"), QMessageBox::NoIcon);
         QCOMPARE(value("select list(firma_kodu) from firma_tanim").toString(), TempInstallation::companyCode);
         QCOMPARE(filesOf(dbFolder()), files);
     }
@@ -567,9 +553,7 @@ private slots:
             click(w, "cxButton5");
             click(w, "cxButton4");
         }));
-        QCOMPARE(asked->caption, QStringLiteral("Bilgi"));
-        QCOMPARE(asked->icon, QMessageBox::Warning);
-        QCOMPARE(asked->text, QStringLiteral("Kullanıcı kaydını silmek istiyor musunuz ?"));
+        CHECK_BOX(asked, QStringLiteral("Bilgi"), QStringLiteral("Kullanıcı kaydını silmek istiyor musunuz ?"), QMessageBox::Warning);
         QCOMPARE(refused->text, QStringLiteral("Kullanıcı ekleyiniz"));
         QVERIFY(!closedEmpty);
         QVERIFY(!Frm_Kullanici);

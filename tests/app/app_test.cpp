@@ -28,8 +28,11 @@
 #include "data/passwords.h"
 #include "data/secrets.h"
 #include "data/settings.h"
+#include "support/drive.h"
+#include "support/login.h"
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
+#include "support/widgets.h"
 #include "widgets/messages.h"
 #include "widgets/openwindow.h"
 
@@ -57,19 +60,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// Runs `action` on the login window once it is shown modally; the start reads the secret
-// store before that, in an event loop of its own.
-void whenLoginShown(QObject *context, std::function<void(TFrm_Giris *)> action)
+// The start reads the secret store before it shows the login window, in an event loop of its own.
+void whenLoginShown(std::function<void(TFrm_Giris *)> action)
 {
-    auto *poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, context, [poll, action] {
-        if (auto *giris = qobject_cast<TFrm_Giris *>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            poll->stop();
-            action(giris);
-        }
-    });
-    poll->start(10);
+    testsupport::whenModal<TFrm_Giris>(std::move(action), 60000);
 }
 
 enum class Outcome { LoggedIn, Nothing, WrongUser, WrongPassword };
@@ -93,19 +87,10 @@ private:
         m_giris->show();
         return m_giris.get();
     }
-    template <class T> T *child(const char *name) const
-    {
-        T *w = m_giris->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qFatal("no %s", name);
-        return w;
-    }
+    template <class T> T *child(const char *name) const { return testsupport::child<T>(m_giris.get(), name); }
     void fill(const QString &company, const QString &user, const QString &password, bool remember)
     {
-        child<QComboBox>("cxComboBox1")->setEditText(company);
-        child<QLineEdit>("cxTextEdit1")->setText(user);
-        child<QLineEdit>("cxTextEdit2")->setText(password);
-        child<QCheckBox>("cb1")->setChecked(remember);
+        testsupport::fillLogin(m_giris.get(), company, user, password, remember);
     }
     // Logs in with the fixture's user; the main window is then up.
     void login(bool remember = false)
@@ -202,9 +187,7 @@ private slots:
             break;
         case Outcome::WrongUser:
         case Outcome::WrongPassword:
-            QVERIFY(box->shown);
-            QCOMPARE(box->caption, QStringLiteral("Uyarı"));
-            QCOMPARE(box->icon, QMessageBox::Critical);
+            CHECK_BOX(box, QStringLiteral("Uyarı"), QString(), QMessageBox::Critical);
             QCOMPARE(box->text, outcome == Outcome::WrongUser ? QStringLiteral("Yanlış Kullanıcı Adı")
                                                                : QStringLiteral("Yanlış Şifre"));
             QCOMPARE(w->focusWidget()->objectName(),
@@ -330,8 +313,7 @@ private slots:
             QVERIFY(Frm_Ana_Form);
             QCOMPARE(settings::readLoginEntries().kullanici, TempInstallation::userName);
             if (run == 0) {
-                QVERIFY(box->shown);
-                QCOMPARE(box->caption, QStringLiteral("Bilgi"));
+                CHECK_BOX(box, QStringLiteral("Bilgi"));
                 QCOMPARE(box->text, QStringLiteral("Bu oturumda şifre deposu (Secret Service) bulunamadı; "
                                                    "şifre anımsanmayacak."));
             } else {
@@ -370,9 +352,7 @@ private slots:
         fill(TempInstallation::companyCode, TempInstallation::userName, TempInstallation::password, true);
         auto box = testsupport::answerNextMessageBox(QMessageBox::Ok);
         child<QPushButton>("cxButton1")->click();
-        QVERIFY(box->shown);
-        QCOMPARE(box->caption, kTitle);
-        QCOMPARE(box->icon, QMessageBox::Critical);
+        CHECK_BOX(box, kTitle, QString(), QMessageBox::Critical);
         QVERIFY(box->text.endsWith(QLatin1Char('.')));
         QVERIFY(!Frm_Ana_Form);
         QVERIFY(w->isVisible());
@@ -418,9 +398,7 @@ private slots:
         for (int attempt = 0; attempt < 2; ++attempt) {
             auto again = testsupport::answerNextMessageBox(QMessageBox::Ok);
             child<QPushButton>("cxButton1")->click();
-            QVERIFY(again->shown);
-            QCOMPARE(again->caption, kTitle);
-            QCOMPARE(again->icon, QMessageBox::Critical);
+            CHECK_BOX(again, kTitle, QString(), QMessageBox::Critical);
         }
         QVERIFY(!Frm_Ana_Form);
         QVERIFY(w->isVisible());
@@ -597,74 +575,51 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
-    void reportLaunchersOpenTheirWindows_data()
+    // Each launcher opens its window modally; closing it stores no trip, and only the trip
+    // form spends a key (on the new row it starts with).
+    void launchersOpenTheirWindows_data()
     {
         QTest::addColumn<QString>("launcher");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("faaliyet") << "cxButton2" << "TFrm_Faaliyet" << "Faaliyet Raporu";
-        QTest::newRow("icmal") << "cxButton4" << "TFrm_Icmal" << "İcmal Raporu";
-        QTest::newRow("aylik prim") << "cxButton5" << "TFrm_AylikRapor" << "Aylık Prim Raporu";
-        QTest::newRow("aylik sefer") << "cxButton6" << "TFrm_AylikRapor2" << "Aylık Sefer Raporu";
+        QTest::addColumn<QString>("closeButton"); // none: closed by the window manager
+        QTest::addColumn<int>("keysSpent");
+        QTest::newRow("sefer giris") << "cxButton1" << "TFrm_Sefer" << "Sefer İşlemleri" << "cxButton2" << 1;
+        QTest::newRow("sefer listesi") << "cxButton3" << "TFrm_Seferler" << "Sefer Listesi" << "cxButton5" << 0;
+        QTest::newRow("faaliyet") << "cxButton2" << "TFrm_Faaliyet" << "Faaliyet Raporu" << "" << 0;
+        QTest::newRow("icmal") << "cxButton4" << "TFrm_Icmal" << "İcmal Raporu" << "" << 0;
+        QTest::newRow("aylik prim") << "cxButton5" << "TFrm_AylikRapor" << "Aylık Prim Raporu" << "" << 0;
+        QTest::newRow("aylik sefer") << "cxButton6" << "TFrm_AylikRapor2" << "Aylık Sefer Raporu" << "" << 0;
     }
-    void reportLaunchersOpenTheirWindows()
+    void launchersOpenTheirWindows()
     {
         QFETCH(QString, launcher);
         QFETCH(QString, window);
         QFETCH(QString, caption);
+        QFETCH(QString, closeButton);
+        QFETCH(int, keysSpent);
         login();
         auto *button = Frm_Ana_Form->findChild<QToolButton *>(launcher);
         QVERIFY(button && button->isEnabled());
         QString opened, title;
-        QTimer::singleShot(0, [&] {
-            QWidget *w = QApplication::activeModalWidget();
-            opened = w ? QString::fromLatin1(w->metaObject()->className()) : QString();
-            title = w ? w->windowTitle() : QString();
-            if (w)
+        auto wait = testsupport::whenModal<QWidget>([&](QWidget *w) {
+            opened = QString::fromLatin1(w->metaObject()->className());
+            title = w->windowTitle();
+            if (closeButton.isEmpty())
                 w->close();
+            else
+                testsupport::click(w, closeButton.toLatin1().constData());
         });
         button->click();
+        wait->stop = true;
         QCOMPARE(opened, window);
         QCOMPARE(title, caption);
         QVERIFY(!QApplication::activeModalWidget());
-    }
-
-    void newTripLauncherOpensTheTripForm()
-    {
-        login();
-        auto *launcher = Frm_Ana_Form->findChild<QToolButton *>(QStringLiteral("cxButton1"));
-        QVERIFY(launcher && launcher->isEnabled());
-        QString opened;
-        QTimer::singleShot(0, [&] {
-            QWidget *w = QApplication::activeModalWidget();
-            opened = w ? QString::fromLatin1(w->metaObject()->className()) : QString();
-            if (auto *b = w ? w->findChild<QAbstractButton *>(QStringLiteral("cxButton2")) : nullptr)
-                b->click(); // İptal
-        });
-        launcher->click();
-        QCOMPARE(opened, QStringLiteral("TFrm_Sefer"));
-        // Cancelled: no trip stored, but the key drawn for it is spent.
         auto c = m_inst->openData();
         QCOMPARE(testsupport::queryValue(c.get(), QStringLiteral("select count(*) from sefer")).toInt(), 0);
-        QCOMPARE(testsupport::queryValue(c.get(), QStringLiteral("select gen_id(gen_sefer_id, 0) from rdb$database")).toInt(), 1);
+        QCOMPARE(testsupport::queryValue(c.get(), QStringLiteral("select gen_id(gen_sefer_id, 0) from rdb$database")).toInt(),
+                 keysSpent);
         c->close();
-    }
-
-    void tripListLauncherOpensTheList()
-    {
-        login();
-        auto *launcher = Frm_Ana_Form->findChild<QToolButton *>(QStringLiteral("cxButton3"));
-        QVERIFY(launcher && launcher->isEnabled());
-        QString opened;
-        QTimer::singleShot(0, [&] {
-            QWidget *w = QApplication::activeModalWidget();
-            opened = w ? QString::fromLatin1(w->metaObject()->className()) : QString();
-            if (auto *b = w ? w->findChild<QAbstractButton *>(QStringLiteral("cxButton5")) : nullptr)
-                b->click(); // Kapat
-        });
-        launcher->click();
-        QCOMPARE(opened, QStringLiteral("TFrm_Seferler"));
-        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void quantityFormatFromSettings()
@@ -682,9 +637,7 @@ private slots:
         auto no = testsupport::answerNextMessageBox(QMessageBox::No);
         Frm_Ana_Form->findChild<QAction *>(QStringLiteral("actCikis"))->trigger();
         QVERIFY(no->answered);
-        QCOMPARE(no->caption, QStringLiteral("Bilgi"));
-        QCOMPARE(no->icon, QMessageBox::Information);
-        QCOMPARE(no->text, QStringLiteral("Programdan çıkmak istiyor musunuz?"));
+        CHECK_BOX(no, QStringLiteral("Bilgi"), QStringLiteral("Programdan çıkmak istiyor musunuz?"), QMessageBox::Information);
         QVERIFY(Frm_Ana_Form->isVisible());
         QVERIFY(Frm_DataModule->IBDatabase->isOpen());
         QVERIFY(Frm_DataModule_Firma->IBDatabase->isOpen());
@@ -710,7 +663,7 @@ private slots:
     // window's close box, and the modules then commit what is still active.
     void startUp()
     {
-        whenLoginShown(this, [](TFrm_Giris *giris) {
+        whenLoginShown([](TFrm_Giris *giris) {
             giris->findChild<QPushButton *>(QStringLiteral("cxButton2"))->click();
         });
         QCOMPARE(app::run(*qApp), 0);
@@ -718,10 +671,8 @@ private slots:
         QVERIFY(!Frm_DataModule_Firma);
 
         bool closed = false;
-        whenLoginShown(this, [&](TFrm_Giris *giris) {
-            giris->findChild<QComboBox *>(QStringLiteral("cxComboBox1"))->setEditText(TempInstallation::companyCode);
-            giris->findChild<QLineEdit *>(QStringLiteral("cxTextEdit1"))->setText(TempInstallation::userName);
-            giris->findChild<QLineEdit *>(QStringLiteral("cxTextEdit2"))->setText(TempInstallation::password);
+        whenLoginShown([&](TFrm_Giris *giris) {
+            testsupport::fillLogin(giris);
             // Once the login window is gone, only the program's own event loop is left.
             connect(giris, &QObject::destroyed, qApp, [&] { QTimer::singleShot(0, qApp, [&] {
                 QVERIFY(Frm_Ana_Form && Frm_Ana_Form->isVisible());

@@ -21,8 +21,8 @@
 #include "app/ana_form.h"
 #include "app/giris.h"
 #include "data/datamodules.h"
-#include "data/formats.h"
 #include "data/dataset.h"
+#include "data/formats.h"
 #include "data/passwords.h"
 #include "data/session.h"
 #include "definitions/lookupform.h"
@@ -32,7 +32,10 @@
 #include "reports/faaliyet.h"
 #include "reports/yearreport.h"
 #include "support/drive.h"
+#include "support/login.h"
+#include "support/messagebox.h"
 #include "support/tempinstallation.h"
+#include "support/widgets.h"
 #include "trips/sefer.h"
 #include "trips/seferler.h"
 #include "trips/toplusefer.h"
@@ -43,6 +46,9 @@
 #include "widgets/tablecommands.h"
 #include "widgets/verticalgrid.h"
 
+using testsupport::BoxAnswerer;
+using testsupport::child;
+using testsupport::click;
 using testsupport::queryValue;
 
 namespace {
@@ -65,30 +71,6 @@ QList<std::pair<const char *, QString>> hostileTexts()
             {"bad date", QStringLiteral("31.02.2024")},
             {"bad time", QStringLiteral("25:61")}};
 }
-
-// Answers every message box as it comes (OK, else No) and keeps its text.
-class Boxes : public QObject
-{
-public:
-    Boxes()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            texts << box->text();
-            QAbstractButton *answer = box->button(QMessageBox::Ok);
-            if (!answer)
-                answer = box->button(QMessageBox::No);
-            answer ? answer->click() : box->reject();
-        });
-        m_timer.start(5);
-    }
-    QStringList texts;
-
-private:
-    QTimer m_timer;
-};
 
 void paste(QWidget *editor, const QString &text)
 {
@@ -123,21 +105,21 @@ bool sameValue(const QVariant &stored, const QVariant &shown)
     return stored.toString() == shown.toString();
 }
 
-QTestData &tagRow(const char *what, const char *input)
+// Every target (the values of `columns`) with every hostile text, in a last column "text";
+// rows are tagged by the target's value in `tagColumn` and the text's name.
+void hostileRows(const QList<const char *> &columns, const QList<QStringList> &targets, int tagColumn = 0)
 {
-    return QTest::newRow((QByteArray(what) + ' ' + input).constData());
-}
-
-void click(QWidget *window, const char *button)
-{
-    auto *b = window->findChild<QAbstractButton *>(QLatin1String(button));
-    QVERIFY2(b, button);
-    b->click();
-}
-
-template <class T = QWidget> T *child(QWidget *window, const char *name)
-{
-    return window->findChild<T *>(QLatin1String(name));
+    for (const char *column : columns)
+        QTest::addColumn<QString>(column);
+    QTest::addColumn<QString>("text");
+    for (const QStringList &target : targets) {
+        for (const auto &[name, text] : hostileTexts()) {
+            QTestData &row = QTest::newRow((target[tagColumn].toUtf8() + ' ' + name).constData());
+            for (const QString &value : target)
+                row << value;
+            row << text;
+        }
+    }
 }
 
 } // namespace
@@ -165,6 +147,23 @@ class TestHostileInput : public QObject
         }
         t.commit();
         return out;
+    }
+
+    // What a window left in `table`: the rows before it unchanged and, when `added`, one new
+    // row (key above `lastId`) whose `column` holds what the editor showed.
+    void checkRows(fb::Connection *c, const QString &table, const QStringList &before, bool added, int lastId,
+                   const QString &column, const QVariant &shown,
+                   bool (*same)(const QVariant &, const QVariant &) = sameValue)
+    {
+        const QStringList after = rows(c, table);
+        QCOMPARE(after.mid(0, before.size()), before);
+        if (!added)
+            return;
+        QCOMPARE(after.size(), before.size() + 1);
+        const QVariant stored =
+            queryValue(c, QStringLiteral("select %1 from %2 where id > %3").arg(column, table).arg(lastId));
+        QVERIFY2(same(stored, shown),
+                 qPrintable(QStringLiteral("stored %1, shown %2").arg(stored.toString(), shown.toString())));
     }
 
     void openModules()
@@ -209,14 +208,7 @@ private slots:
     }
 
     // The login window: nothing logs in and nothing changes, whatever is typed.
-    void login_data()
-    {
-        QTest::addColumn<QString>("editor");
-        QTest::addColumn<QString>("text");
-        for (const char *editor : {"cxComboBox1", "cxTextEdit1", "cxTextEdit2"})
-            for (const auto &[name, text] : hostileTexts())
-                tagRow(editor, name) << editor << text;
-    }
+    void login_data() { hostileRows({"editor"}, {{"cxComboBox1"}, {"cxTextEdit1"}, {"cxTextEdit2"}}); }
 
     void login()
     {
@@ -224,12 +216,11 @@ private slots:
         QFETCH(QString, text);
         const QStringList users = rows(m_company.get(), QStringLiteral("kullanici"));
         {
-            Boxes boxes;
+            BoxAnswerer boxes;
             TFrm_Giris giris;
             giris.show();
-            child<QComboBox>(&giris, "cxComboBox1")->setEditText(testsupport::TempInstallation::companyCode);
-            child<QLineEdit>(&giris, "cxTextEdit1")->setText(testsupport::TempInstallation::userName);
-            child<QLineEdit>(&giris, "cxTextEdit2")->setText(QStringLiteral("yanlış"));
+            testsupport::fillLogin(&giris, testsupport::TempInstallation::companyCode,
+                                   testsupport::TempInstallation::userName, QStringLiteral("yanlış"));
             QWidget *target = child(&giris, editor.toLatin1().constData());
             if (auto *combo = qobject_cast<QComboBox *>(target))
                 target = combo->lineEdit();
@@ -247,18 +238,12 @@ private slots:
     // The trip entry form, a new trip: what is stored is what the editor showed.
     void tripForm_data()
     {
-        QTest::addColumn<QString>("editor");
-        QTest::addColumn<QString>("column");
-        QTest::addColumn<QString>("text");
-        const std::pair<const char *, const char *> editors[] = {
-            {"cxDBDateEdit1", "TARIH"},        {"cxDBTimeEdit1", "SAAT"},         {"cxDBTextEdit1", "EVRAKNO"},
-            {"cxDBLookupComboBox1", "SEMT"},   {"cxDBLookupComboBox2", "MAHALLE"}, {"cxDBLookupComboBox4", "CADDE"},
-            {"cxDBLookupComboBox3", "SOKAK"},  {"cxDBLookupComboBox5", "CINSI"},  {"cxDBTextEdit2", "SERINO"},
-            {"cxDBLookupComboBox6", "PLAKA"},  {"cxDBCurrencyEdit5", "TONAJ"},    {"cxDBLookupComboBox7", "PLENT"},
-            {"cxDBLookupComboBox8", "EKIP_BASI"}, {"cxDBTextEdit4", "SEVK"},      {"cxDBCurrencyEdit1", "PRIM"}};
-        for (const auto &[editor, column] : editors)
-            for (const auto &[name, text] : hostileTexts())
-                tagRow(editor, name) << editor << column << text;
+        hostileRows({"editor", "column"},
+                    {{"cxDBDateEdit1", "TARIH"},        {"cxDBTimeEdit1", "SAAT"},         {"cxDBTextEdit1", "EVRAKNO"},
+                     {"cxDBLookupComboBox1", "SEMT"},   {"cxDBLookupComboBox2", "MAHALLE"}, {"cxDBLookupComboBox4", "CADDE"},
+                     {"cxDBLookupComboBox3", "SOKAK"},  {"cxDBLookupComboBox5", "CINSI"},  {"cxDBTextEdit2", "SERINO"},
+                     {"cxDBLookupComboBox6", "PLAKA"},  {"cxDBCurrencyEdit5", "TONAJ"},    {"cxDBLookupComboBox7", "PLENT"},
+                     {"cxDBLookupComboBox8", "EKIP_BASI"}, {"cxDBTextEdit4", "SEVK"},      {"cxDBCurrencyEdit1", "PRIM"}});
     }
 
     void tripForm()
@@ -269,7 +254,7 @@ private slots:
         openModules();
         const QStringList before = rows(m_data.get(), QStringLiteral("sefer"));
         const int lastId = queryValue(m_data.get(), QStringLiteral("select max(id) from sefer")).toInt();
-        Boxes boxes;
+        BoxAnswerer boxes;
         QVariant shown;
         QVERIFY(testsupport::drive<TFrm_Sefer>(trips::startNewTrip, [&](TFrm_Sefer *f) {
             QWidget *e = child(f, editor.toLatin1().constData());
@@ -277,30 +262,14 @@ private slots:
             shown = shownValue(e);
             click(f, "btn_kaydet");
         }));
-        const QStringList mine = rows(m_data.get(), QStringLiteral("sefer")).mid(before.size());
-        if (boxes.texts.isEmpty()) {
-            QCOMPARE(mine.size(), 1);
-            const QVariant stored = queryValue(
-                m_data.get(), QStringLiteral("select %1 from sefer where id > %2").arg(column).arg(lastId));
-            QVERIFY2(sameValue(stored, shown),
-                     qPrintable(QStringLiteral("stored %1, shown %2").arg(stored.toString(), shown.toString())));
-        } else {
-            for (const QString &told : std::as_const(boxes.texts))
-                QVERIFY(!told.trimmed().isEmpty());
-        }
-        QCOMPARE(rows(m_data.get(), QStringLiteral("sefer")).mid(0, before.size()), before);
+        for (const QString &told : std::as_const(boxes.texts))
+            QVERIFY(!told.trimmed().isEmpty());
+        checkRows(m_data.get(), QStringLiteral("sefer"), before, boxes.texts.isEmpty(), lastId, column, shown);
         m_data->executeImmediate(QStringLiteral("delete from sefer where id > %1").arg(lastId));
     }
 
     // A lookup window's new row (CINSI: 100 characters; PLAKA: 20).
-    void lookupWindow_data()
-    {
-        QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("text");
-        for (const char *table : {"CINSI", "PLAKA"})
-            for (const auto &[name, text] : hostileTexts())
-                tagRow(table, name) << table << text;
-    }
+    void lookupWindow_data() { hostileRows({"table"}, {{"CINSI"}, {"PLAKA"}}); }
 
     void lookupWindow()
     {
@@ -309,7 +278,7 @@ private slots:
         openModules();
         const int lastId = queryValue(m_data.get(), QStringLiteral("select max(id) from %1").arg(table)).toInt();
         const QStringList before = rows(m_data.get(), table);
-        Boxes boxes;
+        BoxAnswerer boxes;
         QVariant shown;
         QVERIFY(testsupport::drive<LookupForm>(table == "CINSI" ? openCinsi : openPlaka, [&](LookupForm *f) {
             QApplication::setActiveWindow(f);
@@ -320,13 +289,8 @@ private slots:
             shown = shownValue(e);
             click(f, "cxButton1");
         }));
-        const QStringList after = rows(m_data.get(), table);
-        QCOMPARE(after.mid(0, before.size()), before);
-        if (boxes.texts.isEmpty()) {
-            QCOMPARE(after.size(), before.size() + 1);
-            QCOMPARE(queryValue(m_data.get(), QStringLiteral("select %1 from %1 where id > %2").arg(table).arg(lastId)),
-                     shown);
-        }
+        checkRows(m_data.get(), table, before, boxes.texts.isEmpty(), lastId, table, shown,
+                  [](const QVariant &a, const QVariant &b) { return a == b; });
         m_data->executeImmediate(QStringLiteral("delete from %1 where id > %2").arg(table).arg(lastId));
     }
 
@@ -334,11 +298,7 @@ private slots:
     // the text (quotes and wildcards literally), and nothing is ever written.
     void tripList_data()
     {
-        QTest::addColumn<QString>("editor");
-        QTest::addColumn<QString>("text");
-        for (const char *editor : {"ed1", "cxDBDateEdit1", "cxDBDateEdit2", "filter_cxGridDBBandedTableView1EVRAKNO"})
-            for (const auto &[name, text] : hostileTexts())
-                tagRow(editor, name) << editor << text;
+        hostileRows({"editor"}, {{"ed1"}, {"cxDBDateEdit1"}, {"cxDBDateEdit2"}, {"filter_cxGridDBBandedTableView1EVRAKNO"}});
     }
 
     void tripList()
@@ -347,7 +307,7 @@ private slots:
         QFETCH(QString, text);
         openModules();
         const QStringList before = rows(m_data.get(), QStringLiteral("sefer"));
-        Boxes boxes;
+        BoxAnswerer boxes;
         QStringList listed;
         QString searched;
         QVERIFY(testsupport::drive<TFrm_Seferler>(openSeferler, [&](TFrm_Seferler *w) {
@@ -377,14 +337,7 @@ private slots:
     }
 
     // The bulk entry's cells of a new trip.
-    void bulkEntry_data()
-    {
-        QTest::addColumn<QString>("column");
-        QTest::addColumn<QString>("text");
-        for (const char *column : {"EVRAKNO", "TONAJ", "TARIH", "SAAT", "SEVK", "PLAKA"})
-            for (const auto &[name, text] : hostileTexts())
-                tagRow(column, name) << column << text;
-    }
+    void bulkEntry_data() { hostileRows({"column"}, {{"EVRAKNO"}, {"TONAJ"}, {"TARIH"}, {"SAAT"}, {"SEVK"}, {"PLAKA"}}); }
 
     void bulkEntry()
     {
@@ -393,7 +346,7 @@ private slots:
         openModules();
         const QStringList before = rows(m_data.get(), QStringLiteral("sefer"));
         const int lastId = queryValue(m_data.get(), QStringLiteral("select max(id) from sefer")).toInt();
-        Boxes boxes;
+        BoxAnswerer boxes;
         QVariant shown;
         QVERIFY(testsupport::drive<TFrm_TopluSefer>(openTopluSefer, [&](TFrm_TopluSefer *f) {
             QApplication::setActiveWindow(f);
@@ -413,15 +366,7 @@ private slots:
             shown = shownValue(e);
             click(f, "btn_kaydet");
         }));
-        const QStringList after = rows(m_data.get(), QStringLiteral("sefer"));
-        QCOMPARE(after.mid(0, before.size()), before);
-        if (boxes.texts.isEmpty()) {
-            QCOMPARE(after.size(), before.size() + 1);
-            const QVariant stored = queryValue(
-                m_data.get(), QStringLiteral("select %1 from sefer where id > %2").arg(column).arg(lastId));
-            QVERIFY2(sameValue(stored, shown),
-                     qPrintable(QStringLiteral("stored %1, shown %2").arg(stored.toString(), shown.toString())));
-        }
+        checkRows(m_data.get(), QStringLiteral("sefer"), before, boxes.texts.isEmpty(), lastId, column, shown);
         m_data->executeImmediate(QStringLiteral("delete from sefer where id > %1").arg(lastId));
     }
 
@@ -429,11 +374,7 @@ private slots:
     // value taken in that the editor does not show would list another year or range).
     void reports_data()
     {
-        QTest::addColumn<QString>("editor");
-        QTest::addColumn<QString>("text");
-        for (const char *editor : {"year cxDBCurrencyEdit1", "range cxDBDateEdit1", "range cxDBDateEdit2"})
-            for (const auto &[name, text] : hostileTexts())
-                tagRow(editor, name) << editor << text;
+        hostileRows({"editor"}, {{"year cxDBCurrencyEdit1"}, {"range cxDBDateEdit1"}, {"range cxDBDateEdit2"}});
     }
 
     void reports()
@@ -441,7 +382,7 @@ private slots:
         QFETCH(QString, editor);
         QFETCH(QString, text);
         openModules();
-        Boxes boxes;
+        BoxAnswerer boxes;
         const bool year = editor.startsWith("year");
         const QByteArray name = editor.section(' ', 1).toLatin1();
         QString listed, shown;
@@ -480,15 +421,10 @@ private slots:
     // The company and user windows: a new row's definition rows.
     void adminWindows_data()
     {
-        QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("text");
-        const std::pair<const char *, const char *> rowsOf[] = {
-            {"KULLANICI", "KULLANICI_ADI"}, {"KULLANICI", "SIFRE"},    {"FIRMA_TANIM", "FIRMA_KODU"},
-            {"FIRMA_TANIM", "UNVANI"},      {"FIRMA_TANIM", "GSM"},     {"FIRMA_TANIM", "NOTLAR"}};
-        for (const auto &[table, field] : rowsOf)
-            for (const auto &[name, text] : hostileTexts())
-                tagRow(field, name) << table << field << text;
+        hostileRows({"table", "field"},
+                    {{"KULLANICI", "KULLANICI_ADI"}, {"KULLANICI", "SIFRE"}, {"FIRMA_TANIM", "FIRMA_KODU"},
+                     {"FIRMA_TANIM", "UNVANI"}, {"FIRMA_TANIM", "GSM"}, {"FIRMA_TANIM", "NOTLAR"}},
+                    1);
     }
 
     void adminWindows()
@@ -500,7 +436,7 @@ private slots:
         session::setUser(session::User{m_inst->installation().userId, testsupport::TempInstallation::userName});
         const int lastId = queryValue(m_company.get(), QStringLiteral("select max(id) from %1").arg(table)).toInt();
         const QStringList before = rows(m_company.get(), table);
-        Boxes boxes;
+        BoxAnswerer boxes;
         QVariant shown;
         auto act = [&](QDialog *w) {
             QApplication::setActiveWindow(w);
@@ -522,15 +458,9 @@ private slots:
             QVERIFY(testsupport::drive<TFrm_Kullanici>(openKullanici, act));
         else
             QVERIFY(testsupport::drive<TFrm_Firma_Tanimlari>(openFirma_Tanimlari, act));
+        checkRows(m_company.get(), table, before, boxes.texts.isEmpty() && field != "SIFRE" && shown.isValid(), lastId,
+                  field, shown);
         const QStringList after = rows(m_company.get(), table);
-        QCOMPARE(after.mid(0, before.size()), before);
-        if (boxes.texts.isEmpty() && field != "SIFRE" && shown.isValid()) {
-            QCOMPARE(after.size(), before.size() + 1);
-            const QVariant stored = queryValue(
-                m_company.get(), QStringLiteral("select %1 from %2 where id > %3").arg(field, table).arg(lastId));
-            QVERIFY2(sameValue(stored, shown),
-                     qPrintable(QStringLiteral("stored %1, shown %2").arg(stored.toString(), shown.toString())));
-        }
         if (field == "SIFRE" && after.size() > before.size()) {
             const QString hash = queryValue(m_company.get(), QStringLiteral("select sifre from kullanici where id > %1").arg(lastId)).toString();
             QVERIFY(passwords::isHashed(hash));

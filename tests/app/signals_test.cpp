@@ -30,10 +30,13 @@
 #include "app/giris.h"
 #include "data/datamodules.h"
 #include "data/settings.h"
+#include "support/drive.h"
+#include "support/login.h"
 #include "support/tempinstallation.h"
 #include "trips/sefer.h"
 
 using testsupport::TempInstallation;
+using testsupport::whenModal;
 
 namespace {
 
@@ -53,10 +56,8 @@ void whenTrue(const std::function<bool()> &ready, const std::function<void()> &t
     poll->start(20);
 }
 
-template <class W> bool topIs()
-{
-    return qobject_cast<W *>(QApplication::activeModalWidget()) != nullptr;
-}
+// The driven program waits as long as the test that drives it.
+constexpr int kStartWait = 600000;
 
 void announceReady()
 {
@@ -66,15 +67,12 @@ void announceReady()
 
 void logIn(const std::function<void()> &then)
 {
-    whenTrue(topIs<TFrm_Giris>, [then] {
-        QWidget *giris = QApplication::activeModalWidget();
-        giris->findChild<QComboBox *>(QStringLiteral("cxComboBox1"))->setEditText(TempInstallation::companyCode);
-        giris->findChild<QLineEdit *>(QStringLiteral("cxTextEdit1"))->setText(TempInstallation::userName);
-        giris->findChild<QLineEdit *>(QStringLiteral("cxTextEdit2"))->setText(TempInstallation::password);
+    whenModal<TFrm_Giris>([then](TFrm_Giris *giris) {
+        testsupport::fillLogin(giris);
         whenTrue([] { return Frm_Ana_Form && Frm_Ana_Form->isVisible() && !QApplication::activeModalWidget(); },
                  then);
         giris->findChild<QPushButton *>(QStringLiteral("cxButton1"))->click();
-    });
+    }, kStartWait);
 }
 
 // Clicks from a fresh event so that the modal loop it opens does not hold the driver.
@@ -92,7 +90,7 @@ void triggerLater(const char *action)
 
 void drive(const QString &scenario)
 {
-    const auto readyWhenBox = [] { whenTrue(topIs<QMessageBox>, announceReady); };
+    const auto readyWhenBox = [] { whenModal<QMessageBox>([](QMessageBox *) { announceReady(); }, kStartWait); };
     if (scenario == QLatin1String("loginBox")) {
         readyWhenBox();
     } else if (scenario == QLatin1String("pending")) {
@@ -107,12 +105,10 @@ void drive(const QString &scenario)
         });
     } else if (scenario == QLatin1String("tripForm")) {
         logIn([] {
-            whenTrue(topIs<TFrm_Sefer>, [] {
-                QApplication::activeModalWidget()
-                    ->findChild<QLineEdit *>(QStringLiteral("cxDBTextEdit1"))
-                    ->setText(QStringLiteral("FORMDA-1"));
+            whenModal<TFrm_Sefer>([](TFrm_Sefer *form) {
+                form->findChild<QLineEdit *>(QStringLiteral("cxDBTextEdit1"))->setText(QStringLiteral("FORMDA-1"));
                 announceReady();
-            });
+            }, kStartWait);
             clickLater([] { return Frm_Ana_Form->findChild<QAbstractButton *>(QStringLiteral("cxButton1")); });
         });
     } else if (scenario == QLatin1String("exitQuestion")) {

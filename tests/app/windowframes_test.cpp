@@ -16,15 +16,14 @@
 #include "reports/aylikrapor.h"
 #include "reports/faaliyet.h"
 #include "support/drive.h"
-#include "support/tempinstallation.h"
+#include "support/program.h"
 #include "trips/seferler.h"
 
 class WindowFramesTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TempInstallation> m_inst;
-    std::unique_ptr<TFrm_DataModule> m_module;
+    testsupport::ProgramFixture m_program;
 
     static QRect expectedFrame()
     {
@@ -49,17 +48,13 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server with a window manager (scripts/with-window-manager)");
-        m_inst = std::make_unique<testsupport::TempInstallation>();
-        QVERIFY2(m_inst->isValid(), qPrintable(m_inst->errorString()));
-        m_module = std::make_unique<TFrm_DataModule>();
-        m_module->IBDatabase->setCredentials(m_inst->credentials());
-        m_module->IBDatabase->open(m_inst->dataDatabase());
+        QVERIFY2(m_program.start(), qPrintable(m_program.errorString()));
         QLocale::setDefault(formats::locale());
     }
 
     void cleanupTestCase()
     {
-        m_module.reset();
+        m_program.stop();
     }
 
     void mainWindow()

@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 #include "data/datadatabase.h"
 #include "data/services.h"
+#include "support/filesizelimit.h"
 #include "support/tempinstallation.h"
 
 using testsupport::queryValue;
@@ -103,16 +103,13 @@ private slots:
         const QString folder = inst.dbFolder();
         const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
+        std::optional<testsupport::FileSizeLimit> full;
         if (failure == "template") {
             QVERIFY(QFile::rename(inst.templateDatabase(), inst.templateDatabase() + ".away"));
         } else {
             // Writes past half the template's size fail as on a full disk.
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit small = saved;
-            small.rlim_cur = rlim_t(QFileInfo(inst.templateDatabase()).size() / 2);
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            full.emplace(rlim_t(QFileInfo(inst.templateDatabase()).size() / 2));
+            QVERIFY(full->isSet());
         }
         QString message;
         try {
@@ -120,7 +117,7 @@ private slots:
         } catch (const fb::Error &e) {
             message = e.message();
         }
-        setrlimit(RLIMIT_FSIZE, &saved);
+        full.reset();
         QVERIFY2(message.contains(reason), qPrintable(message));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), before);
     }

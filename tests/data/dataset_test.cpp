@@ -25,17 +25,6 @@ static QVariant scalar(const QString &file, const QString &sql)
     return v;
 }
 
-static void configureLookup(Dataset &ds, fb::Transaction &t)
-{
-    ds.setTransaction(&t);
-    ds.setSelectSql(QStringLiteral("select * from cinsi"));
-    ds.setInsertSql(QStringLiteral("insert into cinsi (ID, CINSI) values (:ID, :CINSI)"));
-    ds.setUpdateSql(QStringLiteral("update cinsi set ID = :ID, CINSI = :CINSI where ID = :OLD_ID"));
-    ds.setDeleteSql(QStringLiteral("delete from cinsi where ID = :OLD_ID"));
-    ds.setRefreshSql(QStringLiteral("select * from cinsi where CINSI.ID = :OLD_ID"));
-    ds.setGenerator(QStringLiteral("GEN_CINSI_ID"));
-}
-
 class DatasetTest : public QObject
 {
     Q_OBJECT
@@ -81,7 +70,7 @@ void DatasetTest::operationsAndStates()
     c.open(db.file);
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    configureCinsi(ds, &t);
     QCOMPARE(ds.state(), DataState::Inactive);
     ds.open();
     QCOMPARE(ds.state(), DataState::Browse);
@@ -130,7 +119,7 @@ void DatasetTest::cancelledInsertSpendsKey()
     c.open(db.file);
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    configureCinsi(ds, &t);
     ds.open();
     ds.insert();
     QCOMPARE(ds.value(QStringLiteral("ID")).toInt(), 1);
@@ -150,7 +139,7 @@ void DatasetTest::rollbackRetainingUndoesPostedRowsAndStaysUsable()
     c.open(db.file);
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    configureCinsi(ds, &t);
     ds.open();
     for (const char *v : {"A", "B"}) {
         ds.insert();
@@ -183,7 +172,7 @@ void DatasetTest::uncommittedWorkIsCommittedOnClose()
     c.open(db.file);
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    configureCinsi(ds, &t);
     ds.open();
     ds.insert();
     ds.setValue(QStringLiteral("CINSI"), QStringLiteral("Kum"));
@@ -203,7 +192,7 @@ void DatasetTest::locateIsExact()
     c.executeImmediate(QStringLiteral("insert into cinsi values (3, 'KUM')"));
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    configureCinsi(ds, &t);
     ds.open();
     struct Case { const char *text; int id; };
     for (const Case &k : {Case{"Kum ", 2}, Case{"KUM", 3}, Case{"Kum", 1}}) {
@@ -359,13 +348,10 @@ void DatasetTest::fetchOnDemandNeverShowsOwnInsertsTwice()
     FreshDatabase db(QStringLiteral("data.sql"));
     fb::Connection c;
     c.open(db.file);
-    c.executeImmediate(QStringLiteral(
-        "execute block as declare i integer = 0; begin while (i < 2000) do begin "
-        "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end"));
-    c.executeImmediate(QStringLiteral("set generator gen_cinsi_id to 2000"));
+    seedCinsi(c, 2000, true);
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    configureCinsi(ds, &t);
     ds.setInitialFetch(10);
     ds.open();
     QCOMPARE(ds.rowCount(), 10);
@@ -421,13 +407,11 @@ void DatasetTest::fullRereadReturnsToRowByKey()
     FreshDatabase db(QStringLiteral("data.sql"));
     fb::Connection c;
     c.open(db.file);
-    c.executeImmediate(QStringLiteral(
-        "execute block as declare i integer = 0; begin while (i < 500) do begin "
-        "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end"));
+    seedCinsi(c, 500);
     fb::Transaction t(&c);
     for (const bool ordered : {false, true}) {
         Dataset ds(QStringLiteral("Tbl_Cinsi"));
-        configureLookup(ds, t);
+        configureCinsi(ds, &t);
         if (ordered)
             ds.setSelectSql(QStringLiteral("select * from cinsi order by id desc"));
         ds.setInitialFetch(20);
@@ -463,7 +447,7 @@ void DatasetTest::keyOrderKeepsRowsInKeyOrderHoweverTheyCame()
     c.executeImmediate(QStringLiteral("set generator gen_cinsi_id to 1000"));
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    configureCinsi(ds, &t);
     ds.setSelectSql(QStringLiteral("select * from cinsi order by cinsi.id"), Dataset::Scope::WholeTable);
     ds.setKeyOrder(true);
     ds.setInitialFetch(10);
@@ -536,7 +520,7 @@ void DatasetTest::refuseEditsStillAllowsInsertAndDelete()
     c.executeImmediate(QStringLiteral("set generator gen_cinsi_id to 1"));
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    configureCinsi(ds, &t);
     ds.open();
     ds.setRefuseEdits(true);
     QVERIFY_THROWS_EXCEPTION(fb::Error, ds.setValue(QStringLiteral("CINSI"), QStringLiteral("x")));
@@ -558,7 +542,7 @@ void DatasetTest::modelFollowsDataset()
     c.open(db.file);
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    configureCinsi(ds, &t);
     ds.open();
     DatasetModel model(&ds);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
@@ -738,13 +722,10 @@ void DatasetTest::movingWhileEditingPostsFirst()
     FreshDatabase db(QStringLiteral("data.sql"));
     fb::Connection c;
     c.open(db.file);
-    c.executeImmediate(QStringLiteral(
-        "execute block as declare i integer = 0; begin while (i < 300) do begin "
-        "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end"));
-    c.executeImmediate(QStringLiteral("set generator gen_cinsi_id to 300"));
+    seedCinsi(c, 300, true);
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    configureCinsi(ds, &t);
     ds.setInitialFetch(10);
     ds.open();
     ds.setCurrentRow(3);
@@ -776,12 +757,10 @@ void DatasetTest::rereadOfFilteredSelectKeepsItsCondition()
     FreshDatabase db(QStringLiteral("data.sql"));
     fb::Connection c;
     c.open(db.file);
-    c.executeImmediate(QStringLiteral(
-        "execute block as declare i integer = 0; begin while (i < 300) do begin "
-        "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end"));
+    seedCinsi(c, 300);
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    configureCinsi(ds, &t);
     ds.setSelectSql(QStringLiteral("select * from cinsi where cinsi starting with 'v'"));
     ds.setInitialFetch(10);
     ds.open();
@@ -853,7 +832,7 @@ void DatasetTest::saveStoredThoughRereadFails()
     c.executeImmediate(QStringLiteral("insert into cinsi values (2, 'Taş')"));
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    configureCinsi(ds, &t);
     ds.setSelectSql(QStringLiteral("select cinsi.*, 1 / ((select count(*) from cinsi) - 1) as x from cinsi"));
     ds.open();
     ds.remove();
@@ -931,12 +910,10 @@ void DatasetTest::modelCallbackErrorsShowAfterItReturns()
     FreshDatabase db(QStringLiteral("data.sql"));
     fb::Connection c;
     c.open(db.file);
-    c.executeImmediate(QStringLiteral(
-        "execute block as declare i integer = 0; begin while (i < 300) do begin "
-        "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end"));
+    seedCinsi(c, 300);
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    configureCinsi(ds, &t);
     ds.setSelectSql(QStringLiteral("select id, cinsi, 1 / (300 - id) as bozuk from cinsi order by id"));
     ds.setInitialFetch(10);
     ds.open();
@@ -980,7 +957,7 @@ void DatasetTest::onlyAWholeTableSelectBringsARowByKey()
     fb::Transaction t(&c);
     for (const auto scope : {Dataset::Scope::WholeTable, Dataset::Scope::Query}) {
         Dataset ds(QStringLiteral("Tbl_Cinsi"));
-        configureLookup(ds, t);
+        configureCinsi(ds, &t);
         ds.setSelectSql(QStringLiteral("select * from cinsi"), scope);
         ds.setInitialFetch(10);
         ds.open();
@@ -1013,7 +990,7 @@ void DatasetTest::refreshMustGiveTheSelectsFields()
                                 "select id, cinsi, 1 as bir from cinsi where id = :OLD_ID",
                                 "select id, cast(cinsi as char(100)) as cinsi from cinsi where id = :OLD_ID"}) {
         Dataset ds(QStringLiteral("Tbl_Cinsi"));
-        configureLookup(ds, t);
+        configureCinsi(ds, &t);
         ds.setRefreshSql(QString::fromLatin1(refresh));
         ds.open();
         try {

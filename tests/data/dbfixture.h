@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "data/dataset.h"
 #include "data/fb.h"
 
 inline QString schemaDir()
@@ -38,3 +39,27 @@ struct FreshDatabase
         c.close();
     }
 };
+
+// The lookup table "cinsi" as a dataset in `t`, not yet open: every statement, the key from
+// its generator; the rows in key order when `byKey`.
+inline void configureCinsi(Dataset &ds, fb::Transaction *t, bool byKey = false)
+{
+    ds.setTransaction(t);
+    ds.setSelectSql(byKey ? QStringLiteral("select * from cinsi order by ID") : QStringLiteral("select * from cinsi"));
+    ds.setInsertSql(QStringLiteral("insert into cinsi (ID, CINSI) values (:ID, :CINSI)"));
+    ds.setUpdateSql(QStringLiteral("update cinsi set ID = :ID, CINSI = :CINSI where ID = :OLD_ID"));
+    ds.setDeleteSql(QStringLiteral("delete from cinsi where ID = :OLD_ID"));
+    ds.setRefreshSql(QStringLiteral("select * from cinsi where CINSI.ID = :OLD_ID"));
+    ds.setGenerator(QStringLiteral("GEN_CINSI_ID"));
+}
+
+// Rows 1..count of "cinsi", named "v1", "v2", ...; with `advanceGenerator` the generator
+// moves past them.
+inline void seedCinsi(fb::Connection &c, int count, bool advanceGenerator = false)
+{
+    c.executeImmediate(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                                      "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end")
+                           .arg(count));
+    if (advanceGenerator)
+        c.executeImmediate(QStringLiteral("set generator gen_cinsi_id to %1").arg(count));
+}

@@ -46,12 +46,7 @@ private slots:
         fb::Transaction ta(&a), tb(&b);
         Dataset da(QStringLiteral("a")), db(QStringLiteral("b"));
         for (auto [ds, t] : {std::pair{&da, &ta}, std::pair{&db, &tb}}) {
-            ds->setTransaction(t);
-            ds->setSelectSql(QStringLiteral("select * from cinsi"));
-            ds->setInsertSql(QStringLiteral("insert into cinsi (ID, CINSI) values (:ID, :CINSI)"));
-            ds->setUpdateSql(QStringLiteral("update cinsi set CINSI = :CINSI where ID = :OLD_ID"));
-            ds->setRefreshSql(QStringLiteral("select * from cinsi where CINSI.ID = :OLD_ID"));
-            ds->setGenerator(QStringLiteral("GEN_CINSI_ID"));
+            configureCinsi(*ds, t);
             ds->open();
         }
         // An uncommitted change holds the row: the other's write fails at once with the

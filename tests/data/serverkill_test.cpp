@@ -25,12 +25,7 @@ class ServerKillTest : public QObject
 
     static void setUp(Dataset &ds, fb::Transaction *t)
     {
-        ds.setTransaction(t);
-        ds.setSelectSql(QStringLiteral("select * from cinsi order by ID"));
-        ds.setInsertSql(QStringLiteral("insert into cinsi (ID, CINSI) values (:ID, :CINSI)"));
-        ds.setUpdateSql(QStringLiteral("update cinsi set CINSI = :CINSI where ID = :OLD_ID"));
-        ds.setRefreshSql(QStringLiteral("select * from cinsi where CINSI.ID = :OLD_ID"));
-        ds.setGenerator(QStringLiteral("GEN_CINSI_ID"));
+        configureCinsi(ds, t, true);
         ds.open();
     }
 

@@ -15,8 +15,6 @@
 using testsupport::TempInstallation;
 using testsupport::queryValue;
 
-Q_DECLARE_METATYPE(TempInstallation::Mode)
-
 namespace {
 
 // Trips with Turkish text and a premium, enough to need several stream pieces.
@@ -54,24 +52,8 @@ class ServicesTest : public QObject
     Q_OBJECT
 
 private:
-    // The fixture of a row: skips the server row when there is no server.
-    std::unique_ptr<TempInstallation> installation()
-    {
-        QFETCH(TempInstallation::Mode, mode);
-        if (mode == TempInstallation::Mode::Server && !testsupport::serverAvailable())
-            return nullptr;
-        auto inst = std::make_unique<TempInstallation>(mode);
-        if (!inst->isValid())
-            qWarning("%s", qPrintable(inst->errorString()));
-        return inst;
-    }
-
-    void modes()
-    {
-        QTest::addColumn<TempInstallation::Mode>("mode");
-        QTest::newRow("embedded") << TempInstallation::Mode::Embedded;
-        QTest::newRow("server") << TempInstallation::Mode::Server;
-    }
+    static std::unique_ptr<TempInstallation> installation() { return testsupport::rowInstallation(); }
+    static void modes() { testsupport::addModeRows(); }
 
 private slots:
     void locations_data()

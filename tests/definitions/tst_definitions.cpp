@@ -17,12 +17,13 @@
 #include "definitions/tanimlar.h"
 #include "support/drive.h"
 #include "support/messagebox.h"
-#include "support/tempinstallation.h"
+#include "support/program.h"
+#include "support/widgets.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridview.h"
 
 using testsupport::answerNextMessageBox;
-using testsupport::queryValue;
+using testsupport::click;
 
 namespace {
 
@@ -54,13 +55,6 @@ const Window windows[] = {
     {"TFrm_Plent", openPlent, "PLENT", "PLENT", "Plent Tanım", "Plent"},
 };
 
-void click(QWidget *window, const char *button)
-{
-    auto *b = window->findChild<QAbstractButton *>(QLatin1String(button));
-    QVERIFY2(b, button);
-    b->click();
-}
-
 } // namespace
 
 class TestDefinitions : public QObject
@@ -68,11 +62,9 @@ class TestDefinitions : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<testsupport::TempInstallation> m_inst;
-    std::unique_ptr<fb::Connection> m_check;
-    std::unique_ptr<TFrm_DataModule> m_module;
+    testsupport::ProgramFixture m_program;
 
-    int count(const QString &sql) { return queryValue(m_check.get(), sql).toInt(); }
+    int count(const QString &sql) { return m_program.count(sql); }
     int rows(const Window &w) { return count(QStringLiteral("select count(*) from %1").arg(w.table)); }
     int rowsWith(const Window &w, const QString &value)
     {
@@ -92,12 +84,7 @@ private:
 private slots:
     void initTestCase()
     {
-        m_inst = std::make_unique<testsupport::TempInstallation>();
-        QVERIFY2(m_inst->isValid(), qPrintable(m_inst->errorString()));
-        m_check = m_inst->openData();
-        m_module = std::make_unique<TFrm_DataModule>();
-        m_module->IBDatabase->setCredentials(m_inst->credentials());
-        m_module->IBDatabase->open(m_inst->dataDatabase());
+        QVERIFY2(m_program.start(), qPrintable(m_program.errorString()));
     }
 
     // Every case starts from two values per table, one of them held by a trip, and one
@@ -106,18 +93,18 @@ private slots:
     {
         QString trip = QStringLiteral("insert into sefer (id");
         QString values = QStringLiteral(") values (1");
-        m_check->executeImmediate(QStringLiteral("delete from sefer"));
+        m_program.execute(QStringLiteral("delete from sefer"));
         for (const Window &w : windows) {
-            m_check->executeImmediate(QStringLiteral("delete from %1").arg(w.table));
-            m_check->executeImmediate(QStringLiteral("insert into %1 values (1, '%2')").arg(w.table, used));
-            m_check->executeImmediate(QStringLiteral("insert into %1 values (2, '%2')").arg(w.table, unused));
-            m_check->executeImmediate(QStringLiteral("set generator gen_%1_id to 10").arg(w.table));
+            m_program.execute(QStringLiteral("delete from %1").arg(w.table));
+            m_program.execute(QStringLiteral("insert into %1 values (1, '%2')").arg(w.table, used));
+            m_program.execute(QStringLiteral("insert into %1 values (2, '%2')").arg(w.table, unused));
+            m_program.execute(QStringLiteral("set generator gen_%1_id to 10").arg(w.table));
             trip += QLatin1Char(',') + w.tripColumn;
             values += QStringLiteral(",'%1'").arg(used);
         }
-        m_check->executeImmediate(trip + values + QLatin1Char(')'));
-        m_check->executeImmediate(QStringLiteral("delete from tanimlar"));
-        m_check->executeImmediate(QStringLiteral("insert into tanimlar values (1, 1, 0, 0, 0)"));
+        m_program.execute(trip + values + QLatin1Char(')'));
+        m_program.execute(QStringLiteral("delete from tanimlar"));
+        m_program.execute(QStringLiteral("insert into tanimlar values (1, 1, 0, 0, 0)"));
         for (Dataset *ds : Frm_DataModule->lookupDatasets())
             ds->close();
         Frm_DataModule->Tbl_Tanimlar->close();
@@ -184,9 +171,7 @@ private slots:
             QCOMPARE(f->dataset()->rowCount(), 1);
             click(f, "cxButton2");
         }));
-        QCOMPARE(asked->caption, QStringLiteral("Dikkat"));
-        QCOMPARE(asked->text, QStringLiteral("Seçili kaydı silmek istiyor musunuz?"));
-        QCOMPARE(asked->icon, QMessageBox::Warning);
+        CHECK_BOX(asked, QStringLiteral("Dikkat"), QStringLiteral("Seçili kaydı silmek istiyor musunuz?"), QMessageBox::Warning);
         QCOMPARE(rowsWith(w, unused), 1);
 
         QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
@@ -217,8 +202,7 @@ private slots:
             click(f, "cxButton1");
         }));
         QCOMPARE(told->text, QStringLiteral("Kullanımdaki Kayıt Silinemez !"));
-        QCOMPARE(told->caption, QStringLiteral("Bilgi"));
-        QCOMPARE(told->icon, QMessageBox::Information);
+        CHECK_BOX(told, QStringLiteral("Bilgi"), QString(), QMessageBox::Information);
         QCOMPARE(rowsWith(w, used), 1);
     }
 
@@ -249,7 +233,7 @@ private slots:
         int rowsShown = -1;
         QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
             QVERIFY(f->dataset()->locate(QStringLiteral("CINSI"), unused));
-            m_check->executeImmediate(other);
+            m_program.execute(other);
             if (deleteHere) {
                 answerNextMessageBox(QMessageBox::Yes);
                 box = answerNextMessageBox(QMessageBox::Ok);
@@ -386,7 +370,7 @@ private slots:
 
     void deleteFromEmptyTable()
     {
-        m_check->executeImmediate(QStringLiteral("delete from cinsi"));
+        m_program.execute(QStringLiteral("delete from cinsi"));
         std::shared_ptr<testsupport::MessageBoxRecord> told;
         QVERIFY(drive<LookupForm>(openCinsi, [&](LookupForm *f) {
             told = answerNextMessageBox(QMessageBox::Ok);
@@ -394,8 +378,7 @@ private slots:
             click(f, "cxButton2");
         }));
         QCOMPARE(told->text, QStringLiteral("Silinecek kayıt bulunamadı !"));
-        QCOMPARE(told->caption, QStringLiteral("Uyarı"));
-        QCOMPARE(told->icon, QMessageBox::Warning);
+        CHECK_BOX(told, QStringLiteral("Uyarı"), QString(), QMessageBox::Warning);
         QVERIFY(Frm_Cinsi.isNull());
     }
 
@@ -446,7 +429,7 @@ private slots:
 
     void settingsStartsRowWhenEmpty()
     {
-        m_check->executeImmediate(QStringLiteral("delete from tanimlar"));
+        m_program.execute(QStringLiteral("delete from tanimlar"));
         Frm_DataModule->Tbl_Tanimlar->fullReread();
         QString shownEmpty;
         QVERIFY(drive<TFrm_Tanimlar>(openTanimlar, [&](TFrm_Tanimlar *f) {
@@ -476,7 +459,7 @@ private slots:
         QFETCH(bool, emptyTable);
         Dataset *tanimlar = Frm_DataModule->Tbl_Tanimlar;
         if (emptyTable) {
-            m_check->executeImmediate(QStringLiteral("delete from tanimlar"));
+            m_program.execute(QStringLiteral("delete from tanimlar"));
             tanimlar->fullReread();
         }
         bool openAfterEscape = false;
@@ -514,7 +497,7 @@ private slots:
     void settingsKeepUnlistedValue()
     {
         QFETCH(int, stored);
-        m_check->executeImmediate(QStringLiteral("update tanimlar set miktar_ondalik = %1").arg(stored));
+        m_program.execute(QStringLiteral("update tanimlar set miktar_ondalik = %1").arg(stored));
         Frm_DataModule->Tbl_Tanimlar->fullReread();
         formats::applyQuantityFormat(*Frm_DataModule->miktar_ondalik_format, 2);
         const QString display = Frm_DataModule->miktar_ondalik_format->displayFormat();
@@ -570,9 +553,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_module.reset();
-        if (m_check)
-            m_check->close();
+        m_program.stop();
     }
 };
 

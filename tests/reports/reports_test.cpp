@@ -16,7 +16,6 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -39,13 +38,15 @@
 #include "support/drive.h"
 #include "support/filedialog.h"
 #include "support/messagebox.h"
-#include "support/tempinstallation.h"
+#include "support/pdf.h"
+#include "support/program.h"
+#include "support/widgets.h"
 #include "widgets/chartwindow.h"
 #include "widgets/editors.h"
 #include "widgets/grid.h"
 #include "widgets/gridview.h"
-#include "widgets/tablecommands.h"
 #include "widgets/pivotgrid.h"
+#include "widgets/tablecommands.h"
 #include "xls/xlsreader.h"
 
 Q_DECLARE_METATYPE(std::function<void()>)
@@ -54,11 +55,9 @@ namespace {
 
 using testsupport::answerNextFileDialog;
 using testsupport::answerNextMessageBox;
-
-template <class T = QWidget> T *child(QWidget *w, const char *name)
-{
-    return w->findChild<T *>(QLatin1String(name));
-}
+using testsupport::pdfText;
+using testsupport::child;
+using testsupport::click;
 
 template <class W> void run(void (*open)(), const std::function<void(W *)> &act)
 {
@@ -82,11 +81,6 @@ void typeDate(QWidget *w, const char *editor, const QString &digits)
     QTest::keyClicks(e, digits);
 }
 
-void click(QWidget *w, const char *button)
-{
-    child<QPushButton>(w, button)->click();
-}
-
 double number(const XlsReader &book, unsigned row, unsigned column)
 {
     const ReadCell c = book.cell(0, row, column);
@@ -94,16 +88,6 @@ double number(const XlsReader &book, unsigned row, unsigned column)
 }
 
 const QColor red(0xEE, 0x31, 0x24);
-
-// A PDF's text as pdftotext lays it out.
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(20000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // The texts of the context menu a right click on `area` opens; the command named `trigger`,
 // if given, is chosen from it. Serves menus that run their own loop and menus that pop up
@@ -133,41 +117,19 @@ QStringList rightClick(QWidget *area, const char *trigger = nullptr)
     return *texts;
 }
 
-// The text of the next message box, answered with OK. Unlike the shared helper it leaves
-// every other modal window alone (a file dialog before the box, the report window itself).
-std::shared_ptr<QString> answerMessageBox()
-{
-    auto text = std::make_shared<QString>();
-    auto deadline = std::make_shared<QDeadlineTimer>(5000);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [text, deadline, weak = std::weak_ptr<std::function<void()>>(poll)] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            *text = box->text();
-            box->button(QMessageBox::Ok)->click();
-            return;
-        }
-        if (auto next = weak.lock(); next && !deadline->hasExpired())
-            QTimer::singleShot(10, qApp, [next] { (*next)(); });
-    };
-    QTimer::singleShot(0, qApp, [poll] { (*poll)(); });
-    return text;
-}
-
 } // namespace
 
 class TestReports : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TempInstallation> m_inst;
-    std::unique_ptr<fb::Connection> m_check;
-    std::unique_ptr<TFrm_DataModule> m_module;
+    testsupport::ProgramFixture m_program;
     QTemporaryDir m_dir;
 
     void trip(int id, const QString &date, const QString &formen, const QString &semt, const QString &mahalle,
               const QString &cinsi, const QString &sevk, double tonaj, double prim)
     {
-        m_check->executeImmediate(
+        m_program.execute(
             QStringLiteral("insert into sefer (id, tarih, ekip_basi, semt, mahalle, cinsi, sevk, tonaj, prim) "
                            "values (%1, '%2', '%3', '%4', '%5', '%6', '%7', %8, %9)")
                 .arg(id)
@@ -181,9 +143,9 @@ class TestReports : public QObject
     void changeProcedure(const QString &ddl)
     {
         Frm_DataModule->Tbl_Rapor->setSelectSql(QString());
-        m_module->IBDatabase->close();
-        m_check->executeImmediate(ddl);
-        m_module->IBDatabase->open(m_inst->dataDatabase());
+        m_program.module()->IBDatabase->close();
+        m_program.execute(ddl);
+        m_program.module()->IBDatabase->open(m_program.installation().dataDatabase());
     }
 
     // The procedure as the schema defines it, after a test replaced it.
@@ -200,14 +162,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_inst = std::make_unique<testsupport::TempInstallation>();
-        QVERIFY2(m_inst->isValid(), qPrintable(m_inst->errorString()));
-        m_check = m_inst->openData();
-        m_module = std::make_unique<TFrm_DataModule>();
-        m_module->IBDatabase->setCredentials(m_inst->credentials());
-        m_module->IBDatabase->open(m_inst->dataDatabase());
+        QVERIFY2(m_program.start(), qPrintable(m_program.errorString()));
         QLocale::setDefault(formats::locale());
-        formats::applyQuantityFormat(*m_module->miktar_ondalik_format, 2);
+        formats::applyQuantityFormat(*m_program.module()->miktar_ondalik_format, 2);
 
         // March 2023: Ali twice at one address (sand), once elsewhere (concrete), Şükrü once.
         trip(1, "2023-03-01", "Ali", "Kadıköy", "Moda", "Kum", "Pompalı", 10.5, 100.25);
@@ -227,9 +184,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_module.reset();
-        if (m_check)
-            m_check->close();
+        m_program.stop();
     }
 
     // Each window opens on the current month or year, listed at once, placed on the work area;
@@ -634,10 +589,7 @@ private slots:
             // Printed pages carry the caption and the listed year, the total row among the rows.
             w->tableCommands()->savePdfTo(pdf);
         });
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(pdftotext.waitForFinished(20000));
-        const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        const QString printed = pdfText(pdf);
         QVERIFY2(printed.contains(QTest::currentDataTag() == QByteArray("prim") ? QStringLiteral("Aylık Prim Raporu")
                                                                                 : QStringLiteral("Aylık Sefer Raporu")),
                  qPrintable(printed));
@@ -687,7 +639,7 @@ private slots:
     // A server error shows its text; the view stays empty, since the result was closed first.
     void serverErrorLeavesTheViewEmpty()
     {
-        m_check->executeImmediate(QStringLiteral("create exception e_rapor 'Rapor sunucuda durdu'"));
+        m_program.execute(QStringLiteral("create exception e_rapor 'Rapor sunucuda durdu'"));
         changeProcedure(QStringLiteral(
             "create or alter procedure sp_faaliyet (p1 date, p2 date) returns (formen varchar(100), adres "
             "varchar(410), cinsi varchar(100), sefer integer, tonaj numeric(18,4), prim numeric(18,2)) as "
@@ -703,7 +655,7 @@ private slots:
             QCOMPARE(w->cxDBPivotGrid1->table()->sourceRowCount(), 0);
         });
         restoreProcedure("sp_faaliyet");
-        m_check->executeImmediate(QStringLiteral("drop exception e_rapor"));
+        m_program.execute(QStringLiteral("drop exception e_rapor"));
     }
 
     // The two texts of a failed export: here the file cannot be created.
@@ -717,10 +669,10 @@ private slots:
         plain.close();
         run<TFrm_AylikRapor>(openAylikRapor, [&](TFrm_AylikRapor *w) {
             auto dialog = answerNextFileDialog(m_dir.filePath("dosya/rapor.xls"));
-            auto box = answerMessageBox();
+            auto box = answerNextMessageBox(QMessageBox::Ok);
             click(w, "cxButton26");
             QVERIFY(dialog->shown);
-            QCOMPARE(*box, QStringLiteral("Export edilecek dosya oluşturulamıyor."));
+            QCOMPARE(box->text, QStringLiteral("Export edilecek dosya oluşturulamıyor."));
             QVERIFY(w->isVisible());
         });
     }

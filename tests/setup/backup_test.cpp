@@ -22,12 +22,12 @@
 #include "data/settings.h"
 #include "setup/backup.h"
 #include "setup/setup.h"
+#include "support/login.h"
+#include "support/setuptool.h"
 #include "support/tempinstallation.h"
 
 using testsupport::TempInstallation;
 using testsupport::queryValue;
-
-Q_DECLARE_METATYPE(TempInstallation::Mode)
 
 namespace {
 
@@ -81,21 +81,12 @@ class BackupTest : public QObject
 private:
     std::unique_ptr<TempInstallation> installation(int trips)
     {
-        QFETCH(TempInstallation::Mode, mode);
-        if (mode == TempInstallation::Mode::Server && !testsupport::serverAvailable())
-            return nullptr;
-        auto inst = std::make_unique<TempInstallation>(mode);
-        if (!inst->isValid())
-            qFatal("%s", qPrintable(inst->errorString()));
-        setup::demo(inst->dbFolder(), TempInstallation::companyCode, trips, inst->credentials());
+        auto inst = testsupport::rowInstallation();
+        if (inst)
+            setup::demo(inst->dbFolder(), TempInstallation::companyCode, trips, inst->credentials());
         return inst;
     }
-    void modes()
-    {
-        QTest::addColumn<TempInstallation::Mode>("mode");
-        QTest::newRow("embedded") << TempInstallation::Mode::Embedded;
-        QTest::newRow("server") << TempInstallation::Mode::Server;
-    }
+    static void modes() { testsupport::addModeRows(); }
 
 private slots:
     void cleanup()
@@ -305,10 +296,7 @@ private slots:
         settings::setProgramDir(program);
         TFrm_Giris giris;
         giris.show();
-        giris.findChild<QComboBox *>("cxComboBox1")->setEditText(TempInstallation::companyCode);
-        giris.findChild<QLineEdit *>("cxTextEdit1")->setText("ikinci");
-        giris.findChild<QLineEdit *>("cxTextEdit2")->setText("İkinci.1");
-        giris.findChild<QCheckBox *>("cb1")->setChecked(false);
+        testsupport::fillLogin(&giris, TempInstallation::companyCode, "ikinci", "İkinci.1", false);
         giris.findChild<QPushButton *>("cxButton1")->click();
         QVERIFY(Frm_Ana_Form);
         QCOMPARE(Frm_DataModule->IBDatabase->fileName(), r.dataDatabase);
@@ -330,15 +318,11 @@ private slots:
         QVERIFY2(inst.isValid(), qPrintable(inst.errorString()));
         setup::demo(inst.dbFolder(), TempInstallation::companyCode, 50, inst.credentials());
         auto tool = [&](const QStringList &args, QString *err = nullptr) {
-            QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-            p.setProcessEnvironment(env);
-            p.start(KALVORA_SETUP_TOOL, args + QStringList{"--program-dir", inst.programDir()});
-            p.waitForFinished(60000);
+            const testsupport::ToolRun run =
+                testsupport::runSetupTool(args + QStringList{"--program-dir", inst.programDir()});
             if (err)
-                *err = QString::fromLocal8Bit(p.readAllStandardError());
-            return p.exitCode();
+                *err = run.err;
+            return run.status;
         };
         const QString file = inst.path() + "/yedek/demo.fbk";
         QString err;

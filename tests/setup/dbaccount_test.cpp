@@ -23,10 +23,12 @@
 #include "data/datadatabase.h"
 #include "data/datamodules.h"
 #include "data/secrets.h"
-#include "setup/setup.h"
 #include "data/settings.h"
+#include "setup/setup.h"
 #include "support/drive.h"
+#include "support/login.h"
 #include "support/messagebox.h"
+#include "support/setuptool.h"
 #include "support/tempinstallation.h"
 #include "trips/sefer.h"
 
@@ -59,7 +61,6 @@ class TestDbAccount : public QObject
     // `asAdmin` says so, never otherwise.
     Run tool(const QStringList &args, bool asAdmin = false, const QByteArray &input = {})
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("ISC_USER"));
         env.remove(QStringLiteral("ISC_PASSWORD"));
@@ -67,25 +68,18 @@ class TestDbAccount : public QObject
             env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
             env.insert(QStringLiteral("ISC_PASSWORD"), m_adminPassword);
         }
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(KALVORA_SETUP_TOOL), args);
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            p.kill();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAll())};
+        const testsupport::ToolRun r = testsupport::runSetupTool(args, input, env, true);
+        return {r.status, r.out + r.err};
     }
 
     // Prepares a folder the server may write and returns it as the server names it.
     QString serverFolder(const QString &name)
     {
         const QString local = m_dir.path() + QLatin1Char('/') + name;
-        if (!QDir().mkpath(local + QStringLiteral("/Bos_Data")) || !testsupport::openToServer(m_dir.path())
-            || !testsupport::openToServer(local) || !testsupport::openToServer(local + QStringLiteral("/Bos_Data")))
+        const QString folder = testsupport::prepareServerFolder(m_dir.path(), local);
+        if (folder.isEmpty())
             qFatal("cannot prepare %s for the server", qPrintable(local));
-        return qEnvironmentVariable("KALVORA_TEST_FB_HOST") + QLatin1Char(':') + local;
+        return folder;
     }
 
     Run init(const QString &folder, const QString &programDir, const QStringList &extra)
@@ -191,9 +185,7 @@ private slots:
         giris.show();
         QTest::qWait(50);
         QVERIFY2(!failure->shown, qPrintable(failure->text));
-        giris.findChild<QComboBox *>("cxComboBox1")->setEditText(testsupport::TempInstallation::companyCode);
-        giris.findChild<QLineEdit *>("cxTextEdit1")->setText("admin");
-        giris.findChild<QLineEdit *>("cxTextEdit2")->setText("Kurulum.Şifre1");
+        testsupport::fillLogin(&giris, testsupport::TempInstallation::companyCode, "admin", "Kurulum.Şifre1");
         giris.findChild<QPushButton *>("cxButton1")->click();
         QVERIFY(Frm_Ana_Form);
         QCOMPARE(Frm_DataModule->IBDatabase->credentials().user.value_or(QString()), m_account);

@@ -1,7 +1,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,6 +11,7 @@
 #include "data/settings.h"
 #include "setup/setup.h"
 #include "setup/trips.h"
+#include "support/setuptool.h"
 #include "support/tempinstallation.h"
 
 using testsupport::TempInstallation;
@@ -516,18 +516,9 @@ private slots:
         QFETCH(QString, stderrPattern);
         QTemporaryDir tmp;
         args << "--db-folder" << tmp.path() + "/db" << "--program-dir" << tmp.path() + "/program";
-        QProcess p;
-        // Never the user's own secret store: without a bus the tool's lookup fails at once.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-        p.setProcessEnvironment(env);
-        p.start(KALVORA_SETUP_TOOL, args);
-        QVERIFY(p.waitForStarted());
-        p.write(input);
-        p.closeWriteChannel();
-        QVERIFY(p.waitForFinished(60000));
-        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-        QCOMPARE(p.exitCode(), exitCode);
+        const testsupport::ToolRun run = testsupport::runSetupTool(args, input);
+        const QString err = run.err;
+        QCOMPARE(run.status, exitCode);
         QVERIFY2(QRegularExpression(stderrPattern).match(err).hasMatch(), qPrintable(err));
         QCOMPARE(QFile::exists(tmp.path() + "/db/FIRMA.FDB"), exitCode == 0);
     }

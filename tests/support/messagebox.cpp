@@ -3,8 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDialog>
-#include <QLabel>
 #include <QTimer>
 
 #include <deque>
@@ -26,33 +24,24 @@ std::deque<Pending> &queue()
     return q;
 }
 
-// Message boxes of our own toolkit may be plain dialogs: they are answered by the button
-// whose text a standard box would use for `button`, or accepted / rejected.
-void answerDialog(QDialog *dialog, QMessageBox::StandardButton button, MessageBoxRecord &r)
+void answerBox(QMessageBox *box, QMessageBox::StandardButton button, MessageBoxRecord &r)
 {
-    r.caption = dialog->windowTitle();
-    QStringList texts;
-    for (QLabel *label : dialog->findChildren<QLabel *>()) {
-        if (!label->text().isEmpty() && label->pixmap().isNull())
-            texts << label->text();
+    r.caption = box->windowTitle();
+    r.text = box->text();
+    r.icon = box->icon();
+    if (QAbstractButton *b = box->button(button)) {
+        r.answered = true;
+        b->click();
+        return;
     }
-    r.text = texts.join(QLatin1Char('\n'));
-    if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
-        r.text = box->text();
-        r.icon = box->icon();
-        if (QAbstractButton *b = box->button(button)) {
-            r.answered = true;
-            b->click();
-            return;
-        }
-    }
+    // Closed all the same, so that a test expecting another box fails instead of hanging.
     const bool positive = button == QMessageBox::Ok || button == QMessageBox::Yes
                           || button == QMessageBox::YesToAll || button == QMessageBox::Save
                           || button == QMessageBox::Open || button == QMessageBox::Apply;
     if (positive)
-        dialog->accept();
+        box->accept();
     else
-        dialog->reject();
+        box->reject();
 }
 
 void poll()
@@ -62,13 +51,12 @@ void poll()
         return;
     Pending &p = q.front();
     QWidget *w = QApplication::activeModalWidget();
-    if (w) {
-        if (auto *dialog = qobject_cast<QDialog *>(w)) {
-            Pending done = p;
-            q.pop_front();
-            done.record->shown = true;
-            answerDialog(dialog, done.button, *done.record);
-        }
+    // Only a message box is taken: a file dialog or an editing window waits for its own helper.
+    if (auto *box = qobject_cast<QMessageBox *>(w)) {
+        Pending done = p;
+        q.pop_front();
+        done.record->shown = true;
+        answerBox(box, done.button, *done.record);
     } else if (p.deadline.hasExpired()) {
         q.pop_front();
     }
@@ -87,6 +75,42 @@ std::shared_ptr<MessageBoxRecord> answerNextMessageBox(QMessageBox::StandardButt
     if (idle)
         QTimer::singleShot(0, qApp, poll);
     return record;
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+BoxAnswerer::BoxAnswerer() : m_timer(std::make_unique<QTimer>())
+{
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        texts << box->text();
+        QAbstractButton *answer = box->button(QMessageBox::Ok);
+        if (!answer)
+            answer = box->button(QMessageBox::No);
+        answer ? answer->click() : box->reject();
+    });
+    m_timer->start(5);
+}
+
+BoxAnswerer::~BoxAnswerer() = default;
+
+QString boxMismatch(const MessageBoxRecord &r, const QString &caption, const QString &text,
+                    std::optional<QMessageBox::Icon> icon)
+{
+    if (!r.shown)
+        return QStringLiteral("no message box was shown (expected \"%1\")").arg(caption);
+    QStringList wrong;
+    if (r.caption != caption)
+        wrong << QStringLiteral("caption \"%1\", expected \"%2\"").arg(r.caption, caption);
+    if (icon && r.icon != *icon)
+        wrong << QStringLiteral("icon %1, expected %2").arg(int(r.icon)).arg(int(*icon));
+    if (!text.isNull() && r.text != text)
+        wrong << QStringLiteral("text \"%1\", expected \"%2\"").arg(r.text, text);
+    return wrong.join(QStringLiteral("; "));
 }
 
 } // namespace testsupport

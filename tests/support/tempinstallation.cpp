@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -39,6 +40,15 @@ bool openToServer(const QString &folder)
     return true;
 }
 
+QString prepareServerFolder(const QString &root, const QString &local)
+{
+    // The server cannot make folders: they are made here and opened to it.
+    const QString data = local + QStringLiteral("/Bos_Data");
+    if (!QDir().mkpath(data) || !openToServer(root) || !openToServer(local) || !openToServer(data))
+        return QString();
+    return qEnvironmentVariable("KALVORA_TEST_FB_HOST") + QLatin1Char(':') + local;
+}
+
 TempInstallation::TempInstallation(Mode mode)
     : m_dir(mode == Mode::Server ? QStringLiteral("/tmp/kalvora-test-XXXXXX")
                                  : QDir::tempPath() + QStringLiteral("/kalvora-test-XXXXXX")),
@@ -60,14 +70,12 @@ TempInstallation::TempInstallation(Mode mode)
                                      "KALVORA_TEST_FB_PASSWORD)");
             return;
         }
-        // The server cannot make folders: they are made here and opened to it.
-        if (!QDir().mkpath(local + QStringLiteral("/Bos_Data")) || !openToServer(m_dir.path())
-            || !openToServer(local) || !openToServer(local + QStringLiteral("/Bos_Data"))) {
+        o.dbFolder = prepareServerFolder(m_dir.path(), local);
+        if (o.dbFolder.isEmpty()) {
             m_error = QStringLiteral("cannot prepare %1 for the server").arg(local);
             return;
         }
         m_credentials = serverCredentials();
-        o.dbFolder = qEnvironmentVariable("KALVORA_TEST_FB_HOST") + QLatin1Char(':') + local;
     } else {
         o.dbFolder = local;
     }
@@ -94,6 +102,24 @@ std::unique_ptr<fb::Connection> TempInstallation::open(const QString &database) 
     c->setCredentials(m_credentials);
     c->open(database);
     return c;
+}
+
+void addModeRows()
+{
+    QTest::addColumn<TempInstallation::Mode>("mode");
+    QTest::newRow("embedded") << TempInstallation::Mode::Embedded;
+    QTest::newRow("server") << TempInstallation::Mode::Server;
+}
+
+std::unique_ptr<TempInstallation> rowInstallation()
+{
+    QFETCH(TempInstallation::Mode, mode);
+    if (mode == TempInstallation::Mode::Server && !serverAvailable())
+        return nullptr;
+    auto inst = std::make_unique<TempInstallation>(mode);
+    if (!inst->isValid())
+        qFatal("%s", qPrintable(inst->errorString()));
+    return inst;
 }
 
 QVariant queryValue(fb::Connection *connection, const QString &sql)

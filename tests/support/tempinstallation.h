@@ -3,6 +3,7 @@
 // Firebird in a temporary folder by default, or through a Firebird server when the
 // environment names one (KALVORA_TEST_FB_HOST, KALVORA_TEST_FB_PASSWORD).
 
+#include <QMetaType>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -19,6 +20,9 @@ bool serverAvailable();
 fb::Credentials serverCredentials();
 // The server runs as its own user: it must reach and write the folders it creates files in.
 bool openToServer(const QString &folder);
+// Makes the database folder `local` (with its Bos_Data folder) inside `root`, all open to the
+// server, and returns it as the server names it ("host:/path"); empty when it cannot be made.
+QString prepareServerFolder(const QString &root, const QString &local);
 
 class TempInstallation
 {
@@ -66,8 +70,16 @@ private:
     QString m_error;
 };
 
+// Both kinds of installation, as the rows "embedded" and "server" of a `mode` column.
+void addModeRows();
+// The installation of the current row's `mode`: null for the server row when there is no server
+// (the test skips it); one that cannot be made ends the run with the reason.
+std::unique_ptr<TempInstallation> rowInstallation();
+
 // Runs one select in its own transaction and returns the first column of the first row, or
 // an invalid QVariant when there is no row.
 QVariant queryValue(fb::Connection *connection, const QString &sql);
 
 } // namespace testsupport
+
+Q_DECLARE_METATYPE(testsupport::TempInstallation::Mode)

@@ -18,13 +18,14 @@
 #include "definitions/lookups.h"
 #include "support/drive.h"
 #include "support/messagebox.h"
-#include "support/tempinstallation.h"
+#include "support/program.h"
+#include "support/widgets.h"
 #include "trips/sefer.h"
 #include "widgets/editors.h"
 #include "widgets/messages.h"
 
 using testsupport::answerNextMessageBox;
-using testsupport::queryValue;
+using testsupport::child;
 
 namespace {
 
@@ -35,11 +36,6 @@ const char *const focusOrder[] = {
     "cxDBLookupComboBox1", "cxDBLookupComboBox2", "cxDBLookupComboBox4", "cxDBLookupComboBox3",
     "cxDBLookupComboBox5", "cxDBTextEdit2",       "cxDBLookupComboBox6", "cxDBCurrencyEdit5",
     "cxDBLookupComboBox7", "cxDBLookupComboBox8", "cxDBTextEdit4",       "cxDBCurrencyEdit1"};
-
-template <class T = QWidget> T *child(QWidget *w, const char *name)
-{
-    return w->findChild<T *>(QLatin1String(name));
-}
 
 bool driveSefer(const std::function<void()> &open, const std::function<void(TFrm_Sefer *)> &act)
 {
@@ -68,18 +64,16 @@ class TestSefer : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TempInstallation> m_inst;
-    std::unique_ptr<fb::Connection> m_check;
-    std::unique_ptr<TFrm_DataModule> m_module;
+    testsupport::ProgramFixture m_program;
 
-    QVariant query(const QString &sql) { return queryValue(m_check.get(), sql); }
+    QVariant query(const QString &sql) { return m_program.query(sql); }
     int count(const QString &sql) { return query(sql).toInt(); }
     Dataset *sefer() { return Frm_DataModule->Tbl_Sefer; }
 
     // A committed trip, current in Tbl_Sefer.
     void seedTrip(int id, const QString &extra = QString())
     {
-        m_check->executeImmediate(
+        m_program.execute(
             QStringLiteral("insert into sefer (id, tarih, saat, evrakno, tonaj%1) values (%2, '2024-03-04', "
                            "'10:20:30', 'A1', 5%3)")
                 .arg(extra.isEmpty() ? QString() : QStringLiteral(", semt"))
@@ -94,36 +88,26 @@ class TestSefer : public QObject
 private slots:
     void initTestCase()
     {
-        m_inst = std::make_unique<testsupport::TempInstallation>();
-        QVERIFY2(m_inst->isValid(), qPrintable(m_inst->errorString()));
-        m_check = m_inst->openData();
-        m_module = std::make_unique<TFrm_DataModule>();
-        m_module->IBDatabase->setCredentials(m_inst->credentials());
-        m_module->IBDatabase->open(m_inst->dataDatabase());
+        QVERIFY2(m_program.start(), qPrintable(m_program.errorString()));
         // A rule of the database that the tonnage read-back must show.
-        m_check->executeImmediate(QStringLiteral(
+        m_program.execute(QStringLiteral(
             "create trigger sefer_tonaj for sefer before update as begin "
             "if (new.tonaj <> old.tonaj) then new.serino = 'T' || new.tonaj; end"));
         DatasetModel::setErrorHandler([](const QString &m) { messages::errorBox(nullptr, m); });
-        for (const char *table : {"semt", "mahalle", "cadde", "sokak", "cinsi", "plaka", "plent", "formen"})
-            m_check->executeImmediate(
-                QStringLiteral("insert into %1 values (gen_id(gen_%1_id, 1), 'İLK %2')")
-                    .arg(QLatin1String(table), QString::fromLatin1(table).toUpper()));
+        m_program.seedLookups(QStringLiteral("İLK %1"));
     }
 
     void init()
     {
         sefer()->close();
-        m_check->executeImmediate(QStringLiteral("delete from sefer"));
+        m_program.execute(QStringLiteral("delete from sefer"));
         trips::setInspectMode(false);
         sefer()->setRefuseEdits(false);
     }
 
     void cleanupTestCase()
     {
-        m_module.reset();
-        if (m_check)
-            m_check->close();
+        m_program.stop();
     }
 
     void windowFrame()
@@ -245,8 +229,8 @@ private slots:
         const QString row = QStringLiteral(
             "select tarih, saat, gece_gunduz, evrakno, semt, mahalle, cinsi, serino, plaka, tonaj, ekip_basi, "
             "sevk, prim from sefer");
-        fb::Transaction t(m_check.get());
-        fb::Statement st(m_check.get(), row, fb::Statement::Parameters::Named, &t);
+        fb::Transaction t(m_program.check());
+        fb::Statement st(m_program.check(), row, fb::Statement::Parameters::Named, &t);
         st.openCursor(&t);
         QVERIFY(st.fetch());
         QCOMPARE(st.value(0).toDate(), QDate(2024, 6, 5));
@@ -335,8 +319,8 @@ private slots:
         const QString display = quantity->displayFormat(), edit = quantity->editFormat();
         formats::applyQuantityFormat(*quantity, 0);
         seedTrip(61);
-        m_check->executeImmediate(QStringLiteral("update sefer set tonaj = 12.5 where id = 61"));
-        m_check->executeImmediate(QStringLiteral("update sefer set serino = 'S' where id = 61"));
+        m_program.execute(QStringLiteral("update sefer set tonaj = 12.5 where id = 61"));
+        m_program.execute(QStringLiteral("update sefer set serino = 'S' where id = 61"));
         sefer()->fullReread();
         QVERIFY(sefer()->locate(QStringLiteral("ID"), 61));
         sefer()->edit();
@@ -565,7 +549,7 @@ private slots:
         QString shown;
         QVERIFY(driveSefer(openSefer, [&](TFrm_Sefer *f) {
             QPointer<TFrm_Sefer> form = f;
-            m_check->executeImmediate(other);
+            m_program.execute(other);
             typeInto(child(f, "cxDBTextEdit1"), QStringLiteral("B2"));
             if (!told.isEmpty())
                 box = answerNextMessageBox(QMessageBox::Ok);
@@ -645,7 +629,7 @@ private slots:
             box = answerNextMessageBox(QMessageBox::Ok);
             QTest::keyClick(plaka, Qt::Key_Return);
             QTRY_VERIFY(box->shown);
-            QCOMPARE(box->caption, QStringLiteral("Uyarı"));
+            CHECK_BOX(box, QStringLiteral("Uyarı"));
             unlistedTaken = sefer()->value(QStringLiteral("PLAKA")).toString();
             QApplication::setActiveWindow(f);
             QTRY_COMPARE(QApplication::focusWidget(), plaka);

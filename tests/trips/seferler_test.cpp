@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -32,7 +31,9 @@
 #include "data/queryrecord.h"
 #include "support/drive.h"
 #include "support/messagebox.h"
-#include "support/tempinstallation.h"
+#include "support/pdf.h"
+#include "support/program.h"
+#include "support/widgets.h"
 #include "trips/kolon_ayarla.h"
 #include "trips/sefer.h"
 #include "trips/seferler.h"
@@ -46,24 +47,18 @@
 #include "xls/xlsreader.h"
 
 using testsupport::answerNextMessageBox;
-using testsupport::queryValue;
+using testsupport::child;
+using testsupport::whenModal;
 
 namespace {
 
 const QString kView = QStringLiteral("cxGridDBBandedTableView1");
 
-template <class T = QWidget> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qWarning("no %s", name);
-    return c;
-}
-
+// Clicked as a clerk clicks: in the active window.
 void click(QWidget *w, const char *button)
 {
     QApplication::setActiveWindow(w->window());
-    child<QAbstractButton>(w, button)->click();
+    testsupport::click(w, button);
 }
 
 GridColumn *column(TFrm_Seferler *w, const char *field)
@@ -90,25 +85,10 @@ bool driveList(const std::function<void(TFrm_Seferler *)> &act)
     });
 }
 
-// Runs `act` on the next modal window of class W once it is the active one (a nested window
-// may take a moment to come up); gives up after five seconds.
-template <class W> void whenModal(std::function<void(W *)> act)
-{
-    auto deadline = std::make_shared<QDeadlineTimer>(5000);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act = std::move(act), deadline, poll] {
-        if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget()))
-            act(w);
-        else if (!deadline->hasExpired())
-            QTimer::singleShot(10, qApp, *poll);
-    };
-    QTimer::singleShot(0, qApp, *poll);
-}
-
 // What the trip form showed when the next operation opened it, answered with `button`.
 struct FormSeen
 {
-    bool stop = false; // no longer wanted: a form opened later is not this one's
+    std::shared_ptr<testsupport::ModalWait> wait; // stop it when a form opened later is not this one's
     bool shown = false;
     QString evrakNo;
     bool kaydetEnabled = false;
@@ -117,23 +97,12 @@ struct FormSeen
 std::shared_ptr<FormSeen> answerTripForm(const char *button)
 {
     auto seen = std::make_shared<FormSeen>();
-    auto deadline = std::make_shared<QDeadlineTimer>(5000);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [seen, button, deadline, poll] {
-        if (seen->stop)
-            return;
-        auto *f = qobject_cast<TFrm_Sefer *>(QApplication::activeModalWidget());
-        if (!f) {
-            if (!deadline->hasExpired())
-                QTimer::singleShot(10, qApp, *poll);
-            return;
-        }
+    seen->wait = testsupport::whenModal<TFrm_Sefer>([seen, button](TFrm_Sefer *f) {
         seen->shown = true;
         seen->evrakNo = child<QLineEdit>(f, "cxDBTextEdit1")->text();
         seen->kaydetEnabled = child<QAbstractButton>(f, "btn_kaydet")->isEnabled();
         child<QAbstractButton>(f, button)->click();
-    };
-    QTimer::singleShot(0, qApp, *poll);
+    });
     return seen;
 }
 
@@ -143,19 +112,17 @@ class TestSeferler : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TempInstallation> m_inst;
-    std::unique_ptr<fb::Connection> m_check;
-    std::unique_ptr<TFrm_DataModule> m_module;
+    testsupport::ProgramFixture m_program;
     QDate m_today = QDate::currentDate();
 
-    QVariant query(const QString &sql) { return queryValue(m_check.get(), sql); }
+    QVariant query(const QString &sql) { return m_program.query(sql); }
     int count(const QString &sql) { return query(sql).toInt(); }
 
     void seed(int id, const QDate &date, const QString &evrakNo, double tonaj = 1, double prim = 10)
     {
         const QString tarih = date.isValid() ? QStringLiteral("'%1'").arg(date.toString(Qt::ISODate))
                                              : QStringLiteral("null");
-        m_check->executeImmediate(
+        m_program.execute(
             QStringLiteral("insert into sefer (id, tarih, saat, evrakno, semt, tonaj, prim) values "
                            "(%1, %2, '08:30', '%3', 'SEMT %1', %4, %5)")
                 .arg(id)
@@ -177,12 +144,7 @@ class TestSeferler : public QObject
 private slots:
     void initTestCase()
     {
-        m_inst = std::make_unique<testsupport::TempInstallation>();
-        QVERIFY2(m_inst->isValid(), qPrintable(m_inst->errorString()));
-        m_check = m_inst->openData();
-        m_module = std::make_unique<TFrm_DataModule>();
-        m_module->IBDatabase->setCredentials(m_inst->credentials());
-        m_module->IBDatabase->open(m_inst->dataDatabase());
+        QVERIFY2(m_program.start(), qPrintable(m_program.errorString()));
         QLocale::setDefault(formats::locale());
         DatasetModel::setErrorHandler([](const QString &m) { messages::errorBox(nullptr, m); });
     }
@@ -190,9 +152,9 @@ private slots:
     void init()
     {
         Frm_DataModule->Tbl_Sefer->close();
-        m_check->executeImmediate(QStringLiteral("delete from sefer"));
+        m_program.execute(QStringLiteral("delete from sefer"));
         // Trips the tests seed take their keys from below the generator's.
-        m_check->executeImmediate(QStringLiteral("set generator gen_sefer_id to 1000"));
+        m_program.execute(QStringLiteral("set generator gen_sefer_id to 1000"));
         QFile::remove(TFrm_Seferler::layoutFile());
         keyboard::setLiveModifiersSource([] { return Qt::KeyboardModifiers(); });
     }
@@ -200,9 +162,7 @@ private slots:
     void cleanupTestCase()
     {
         keyboard::setLiveModifiersSource({});
-        m_module.reset();
-        if (m_check)
-            m_check->close();
+        m_program.stop();
     }
 
     void windowAsDesigned()
@@ -401,10 +361,7 @@ private slots:
             view->setCurrentSourceRow(0); // 1.25 t, 50
             auto no = answerNextMessageBox(QMessageBox::No);
             click(w, "cxButton4");
-            QVERIFY(no->shown);
-            QCOMPARE(no->caption, QStringLiteral("Dikkat"));
-            QCOMPARE(no->text, QStringLiteral("Seçili kaydı silmek istiyor musunuz ?"));
-            QCOMPARE(no->icon, QMessageBox::Warning);
+            CHECK_BOX(no, QStringLiteral("Dikkat"), QStringLiteral("Seçili kaydı silmek istiyor musunuz ?"), QMessageBox::Warning);
             QCOMPARE(listed(w).size(), 3);
             QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 4);
 
@@ -429,13 +386,10 @@ private slots:
             click(w, "cxButton2");
             auto copy = answerNextMessageBox(QMessageBox::Ok);
             click(w, "cxButton36");
-            QCOMPARE(copy->caption, QStringLiteral("Bilgi"));
-            QCOMPARE(copy->text, QStringLiteral("Kayıt bulunamadı !"));
+            CHECK_BOX(copy, QStringLiteral("Bilgi"), QStringLiteral("Kayıt bulunamadı !"));
             auto del = answerNextMessageBox(QMessageBox::Ok);
             click(w, "cxButton4");
-            QCOMPARE(del->caption, QStringLiteral("Bilgi"));
-            QCOMPARE(del->text, QStringLiteral("Silinecek kayıt bulunumadı !"));
-            QCOMPARE(del->icon, QMessageBox::Information);
+            CHECK_BOX(del, QStringLiteral("Bilgi"), QStringLiteral("Silinecek kayıt bulunumadı !"), QMessageBox::Information);
         }));
     }
 
@@ -517,8 +471,7 @@ private slots:
             click(w, "cxButton5");
             QVERIFY(!w->isVisible());
         }));
-        QVERIFY(warned->shown);
-        QCOMPARE(warned->caption, QStringLiteral("Uyarı"));
+        CHECK_BOX(warned, QStringLiteral("Uyarı"));
         QVERIFY(warned->text.contains(QStringLiteral("Seferler")));
         QTest::qWait(400);
         QVERIFY(!again->shown);
@@ -623,7 +576,7 @@ private slots:
         Frm_DataModule->Tbl_Sefer->fetchAll();
         QVERIFY(driveList([&](TFrm_Seferler *w) {
             w->cxGridDBBandedTableView1->setCurrentSourceRow(1); // B-2
-            m_check->executeImmediate(QStringLiteral("delete from sefer where id = 3"));
+            m_program.execute(QStringLiteral("delete from sefer where id = 3"));
             auto form = answerTripForm("cxButton2");
             std::shared_ptr<testsupport::MessageBoxRecord> told;
             if (button == QLatin1String("cxButton4")) {
@@ -631,17 +584,15 @@ private slots:
                 told = answerNextMessageBox(QMessageBox::Ok);
                 click(w, "cxButton4");
                 QVERIFY(yes->shown);
-                QCOMPARE(told->caption, messages::programTitle());
-                QCOMPARE(told->icon, QMessageBox::Critical);
+                CHECK_BOX(told, messages::programTitle(), QString(), QMessageBox::Critical);
             } else {
                 told = answerNextMessageBox(QMessageBox::Ok);
                 click(w, button.toLatin1().constData());
-                QCOMPARE(told->caption, QStringLiteral("Bilgi"));
-                QCOMPARE(told->text, QStringLiteral("Kayıt bulunamadı !"));
+                CHECK_BOX(told, QStringLiteral("Bilgi"), QStringLiteral("Kayıt bulunamadı !"));
             }
             QVERIFY(told->shown);
             QTest::qWait(50);
-            form->stop = true;
+            form->wait->stop = true;
             QVERIFY(!form->shown);
             QCOMPARE(listed(w), (QStringList{"A-1", "C-3"}));
         }));
@@ -719,10 +670,7 @@ private slots:
             QCOMPARE(menu->actions().size(), 3);
             w->tableCommands()->savePdfTo(pdf);
         }));
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(20000));
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        const QString text = testsupport::pdfText(pdf);
         const auto [first, last] = TFrm_Seferler::monthOf(m_today);
         QVERIFY2(text.contains(QStringLiteral("Sefer Listesi")), qPrintable(text));
         QVERIFY2(text.contains(first.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ") +
@@ -774,10 +722,10 @@ private slots:
         QFETCH(bool, legacyColumn);
         if (legacyColumn) {
             // Its metadata changes under the module's connection: that one waits meanwhile.
-            m_module->IBDatabase->close();
-            m_check->executeImmediate(QStringLiteral("alter table sefer drop evrakno"));
-            m_check->executeImmediate(QStringLiteral("alter table sefer add evrakno varchar(50) character set none"));
-            m_module->IBDatabase->open(m_inst->dataDatabase());
+            m_program.module()->IBDatabase->close();
+            m_program.execute(QStringLiteral("alter table sefer drop evrakno"));
+            m_program.execute(QStringLiteral("alter table sefer add evrakno varchar(50) character set none"));
+            m_program.module()->IBDatabase->open(m_program.installation().dataDatabase());
         }
         const QStringList numbers = {"A12",     "120",     "012",      "AB-1",       "ab-2",   "X'1",
                                      "50%",     "A_1",     "AB1",      "ŞİŞE-1",     "şişe-2", "ırmak",

@@ -18,7 +18,8 @@
 #include "definitions/lookups.h"
 #include "support/drive.h"
 #include "support/messagebox.h"
-#include "support/tempinstallation.h"
+#include "support/program.h"
+#include "support/widgets.h"
 #include "trips/toplusefer.h"
 #include "widgets/editors.h"
 #include "widgets/gridcolumn.h"
@@ -27,14 +28,9 @@
 #include "widgets/messages.h"
 
 using testsupport::answerNextMessageBox;
-using testsupport::queryValue;
+using testsupport::child;
 
 namespace {
-
-template <class T = QWidget> T *child(QWidget *w, const char *name)
-{
-    return w->findChild<T *>(QLatin1String(name));
-}
 
 QPushButton *button(QWidget *w, const char *name)
 {
@@ -117,17 +113,15 @@ class TestTopluSefer : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<testsupport::TempInstallation> m_inst;
-    std::unique_ptr<fb::Connection> m_check;
-    std::unique_ptr<TFrm_DataModule> m_module;
+    testsupport::ProgramFixture m_program;
 
-    QVariant query(const QString &sql) { return queryValue(m_check.get(), sql); }
+    QVariant query(const QString &sql) { return m_program.query(sql); }
     int count(const QString &sql = QStringLiteral("select count(*) from sefer")) { return query(sql).toInt(); }
     Dataset *sefer() { return Frm_DataModule->Tbl_Sefer; }
 
     void seed(const QString &values)
     {
-        m_check->executeImmediate(
+        m_program.execute(
             QStringLiteral("insert into sefer (id, tarih, saat, evrakno, tonaj, prim, gece_gunduz, semt) values (%1)")
                 .arg(values));
     }
@@ -135,34 +129,24 @@ class TestTopluSefer : public QObject
 private slots:
     void initTestCase()
     {
-        m_inst = std::make_unique<testsupport::TempInstallation>();
-        QVERIFY2(m_inst->isValid(), qPrintable(m_inst->errorString()));
-        m_check = m_inst->openData();
-        m_module = std::make_unique<TFrm_DataModule>();
-        m_module->IBDatabase->setCredentials(m_inst->credentials());
-        m_module->IBDatabase->open(m_inst->dataDatabase());
+        QVERIFY2(m_program.start(), qPrintable(m_program.errorString()));
         DatasetModel::setErrorHandler([](const QString &m) { messages::errorBox(nullptr, m); });
         // A rule of the database that refuses one document number.
-        m_check->executeImmediate(QStringLiteral(
+        m_program.execute(QStringLiteral(
             "alter table sefer add constraint sefer_evrak_red check (evrakno is distinct from 'RED')"));
-        for (const char *table : {"semt", "mahalle", "cadde", "sokak", "cinsi", "plaka", "plent", "formen"})
-            m_check->executeImmediate(
-                QStringLiteral("insert into %1 values (gen_id(gen_%1_id, 1), 'ILK %2')")
-                    .arg(QLatin1String(table), QString::fromLatin1(table).toUpper()));
+        m_program.seedLookups(QStringLiteral("ILK %1"));
     }
 
     void init()
     {
         sefer()->close();
-        m_check->executeImmediate(QStringLiteral("delete from sefer"));
-        m_check->executeImmediate(QStringLiteral("set generator gen_sefer_id to 100"));
+        m_program.execute(QStringLiteral("delete from sefer"));
+        m_program.execute(QStringLiteral("set generator gen_sefer_id to 100"));
     }
 
     void cleanupTestCase()
     {
-        m_module.reset();
-        if (m_check)
-            m_check->close();
+        m_program.stop();
     }
 
     void windowAndGrid()
@@ -331,9 +315,7 @@ private slots:
             auto no = answerNextMessageBox(QMessageBox::No);
             button(f, "cxButton4")->click();
             QVERIFY(no->answered);
-            QCOMPARE(no->caption, QStringLiteral("Dikkat"));
-            QCOMPARE(no->text, QStringLiteral("Seçili kaydı silmek istiyor musunuz ?"));
-            QCOMPARE(no->icon, QMessageBox::Warning);
+            CHECK_BOX(no, QStringLiteral("Dikkat"), QStringLiteral("Seçili kaydı silmek istiyor musunuz ?"), QMessageBox::Warning);
             QCOMPARE(rowsOf(f, "EVRAKNO"), QStringList({"A", "B"}));
             auto yes = answerNextMessageBox(QMessageBox::Yes);
             button(f, "cxButton4")->click();
@@ -363,9 +345,7 @@ private slots:
             auto box = answerNextMessageBox(QMessageBox::Ok);
             f->findChild<QPushButton *>(pressed)->click();
             QVERIFY(box->answered);
-            QCOMPARE(box->caption, QStringLiteral("Bilgi"));
-            QCOMPARE(box->text, text);
-            QCOMPARE(box->icon, QMessageBox::Information);
+            CHECK_BOX(box, QStringLiteral("Bilgi"), text, QMessageBox::Information);
             QCOMPARE(grid(f)->rowCount(), 0);
             button(f, "cxButton2")->click();
         }));
@@ -444,7 +424,7 @@ private slots:
             auto error = answerNextMessageBox(QMessageBox::Ok);
             button(f, "btn_kaydet")->click();
             QVERIFY(error->answered);
-            QCOMPARE(error->caption, messages::programTitle());
+            CHECK_BOX(error, messages::programTitle());
             QVERIFY2(error->text.contains(QStringLiteral("SEFER_EVRAK_RED")), qPrintable(error->text));
             QVERIFY(!Frm_TopluSefer.isNull());
             QCOMPARE(sefer()->state(), DataState::Edit);
@@ -534,7 +514,7 @@ private slots:
         std::shared_ptr<testsupport::MessageBoxRecord> box;
         QStringList shown;
         QVERIFY(driveToplu([&](TFrm_TopluSefer *f) {
-            m_check->executeImmediate(other);
+            m_program.execute(other);
             focusCell(f, 1, "EVRAKNO");
             if (typed.isEmpty()) {
                 answerNextMessageBox(QMessageBox::Yes);
@@ -602,10 +582,10 @@ private slots:
     // sight), yet they must come when the user scrolls to the end or leaves the new row.
     void newRowBeyondUnreadRows()
     {
-        m_check->executeImmediate(QStringLiteral(
+        m_program.execute(QStringLiteral(
             "execute block as declare i int = 1; begin while (i <= 5000) do begin "
             "insert into sefer (id, tarih, evrakno) values (:i, '2024-05-01', 'E' || :i); i = i + 1; end end"));
-        m_check->executeImmediate(QStringLiteral("set generator gen_sefer_id to 5000"));
+        m_program.execute(QStringLiteral("set generator gen_sefer_id to 5000"));
         QVERIFY(driveToplu([&](TFrm_TopluSefer *f) {
             QTest::qWait(20);
             const int read = sefer()->rowCount();

@@ -17,7 +17,7 @@
 #include "data/datamodules.h"
 #include "data/formats.h"
 #include "support/messagebox.h"
-#include "support/tempinstallation.h"
+#include "support/program.h"
 #include "widgets/editors.h"
 
 using testsupport::answerNextMessageBox;
@@ -64,8 +64,7 @@ class TestEditors : public QObject
     std::unique_ptr<QWidget> m_host;
     QLineEdit *m_other = nullptr; // somewhere for the focus to go
     std::unique_ptr<NumberDefinition> m_quantity;
-    std::unique_ptr<testsupport::TempInstallation> m_inst;
-    std::unique_ptr<TFrm_DataModule> m_module;
+    testsupport::ProgramFixture m_program;
 
     void showInHost(QWidget *editor)
     {
@@ -89,8 +88,7 @@ class TestEditors : public QObject
         } else if (expected == editors::invalidInputText()) {
             // As a grid says it.
             QTRY_VERIFY(box->shown);
-            QCOMPARE(box->caption, QStringLiteral("Uyarı"));
-            QCOMPARE(box->text, expected);
+            CHECK_BOX(box, QStringLiteral("Uyarı"), expected);
         } else {
             QTRY_VERIFY(box->shown);
             // The general error box ends the text with a full stop.
@@ -118,16 +116,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
         m_quantity = std::make_unique<NumberDefinition>(QStringLiteral("miktar_ondalik_format"), 0);
 
-        m_inst = std::make_unique<testsupport::TempInstallation>();
-        QVERIFY2(m_inst->isValid(), qPrintable(m_inst->errorString()));
-        auto check = m_inst->openData();
+        QVERIFY2(m_program.start(), qPrintable(m_program.errorString()));
         for (const char *plate : {"34 ABC 12", "İSTANBUL 1", "ISPARTA 2", "06 KL 99"})
-            check->executeImmediate(QStringLiteral("insert into plaka values (gen_id(gen_plaka_id, 1), '%1')")
-                                        .arg(QString::fromUtf8(plate)));
-        check->close();
-        m_module = std::make_unique<TFrm_DataModule>();
-        m_module->IBDatabase->setCredentials(m_inst->credentials());
-        m_module->IBDatabase->open(m_inst->dataDatabase());
+            m_program.execute(QStringLiteral("insert into plaka values (gen_id(gen_plaka_id, 1), '%1')")
+                                  .arg(QString::fromUtf8(plate)));
     }
 
     void cleanup()
@@ -140,7 +132,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_module.reset();
+        m_program.stop();
         m_host.reset();
     }
 

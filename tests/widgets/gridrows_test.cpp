@@ -43,6 +43,18 @@ QList<ColumnSpec> wordColumns()
     return {word, number, date};
 }
 
+// A grid over rowsOf(words) with the word, number and date columns; the model outlives the grid.
+struct WordGrid
+{
+    VariantModel model;
+    GridView grid;
+    explicit WordGrid(const QStringList &words) : model(3, rowsOf(words))
+    {
+        grid.setColumns(wordColumns());
+        grid.setModel(&model);
+    }
+};
+
 QStringList shown(GridView &grid, const QString &column)
 {
     QStringList out;
@@ -76,10 +88,8 @@ private slots:
         QStringList mixed = kTurkishOrder;
         std::reverse(mixed.begin(), mixed.end());
         std::swap(mixed[1], mixed[6]);
-        VariantModel model(3, rowsOf(mixed));
-        GridView grid;
-        grid.setColumns(wordColumns());
-        grid.setModel(&model);
+        WordGrid words(mixed);
+        GridView &grid = words.grid;
 
         grid.sortBy(grid.column("Kelime"), Qt::AscendingOrder);
         QCOMPARE(shown(grid, "Kelime"), kTurkishOrder);
@@ -127,10 +137,8 @@ private slots:
     // Equal keys keep the model's order, ascending and descending alike.
     void sortIsStable()
     {
-        VariantModel model(3, rowsOf({"b", "a", "b", "a", "b"}));
-        GridView grid;
-        grid.setColumns(wordColumns());
-        grid.setModel(&model);
+        WordGrid words({"b", "a", "b", "a", "b"});
+        GridView &grid = words.grid;
         grid.sortBy(grid.column("Kelime"), Qt::AscendingOrder);
         QCOMPARE(shown(grid, "Sayi"), (QStringList{"2", "4", "1", "3", "5"}));
         grid.sortBy(grid.column("Kelime"), Qt::DescendingOrder);
@@ -139,10 +147,8 @@ private slots:
 
     void headerClickSortsThenReverses()
     {
-        VariantModel model(3, rowsOf({"şehir", "cadde", "çarşı"}));
-        GridView grid;
-        grid.setColumns(wordColumns());
-        grid.setModel(&model);
+        WordGrid words({"şehir", "cadde", "çarşı"});
+        GridView &grid = words.grid;
         GridHeader *header = grid.header(Band::Middle);
         emit header->sectionClicked(0);
         QCOMPARE(shown(grid, "Kelime"), (QStringList{"cadde", "çarşı", "şehir"}));
@@ -154,10 +160,9 @@ private slots:
     // record while it moves.
     void sortKeptWhenRowsChange()
     {
-        VariantModel model(3, rowsOf({"dere", "cadde", "sokak"}));
-        GridView grid;
-        grid.setColumns(wordColumns());
-        grid.setModel(&model);
+        WordGrid words({"dere", "cadde", "sokak"});
+        GridView &grid = words.grid;
+        VariantModel &model = words.model;
         grid.sortBy(grid.column("Kelime"), Qt::AscendingOrder);
         grid.setCurrentSourceRow(2); // sokak
         QSignalSpy current(&grid, &GridView::currentSourceRowChanged);
@@ -297,10 +302,8 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QStringList, expected);
-        VariantModel model(3, rowsOf({"İstanbul", "Isparta", "Ankara"}));
-        GridView grid;
-        grid.setColumns(wordColumns());
-        grid.setModel(&model);
+        WordGrid words({"İstanbul", "Isparta", "Ankara"});
+        GridView &grid = words.grid;
         grid.setFilterRowVisible(true);
         grid.show();
         QLineEdit *edit = grid.findChild<QLineEdit *>("filter_Kelime");
@@ -315,10 +318,8 @@ private slots:
 
     void filterRowHintShowsUntilUsed()
     {
-        VariantModel model(3, rowsOf({"a", "b"}));
-        GridView grid;
-        grid.setColumns(wordColumns());
-        grid.setModel(&model);
+        WordGrid words({"a", "b"});
+        GridView &grid = words.grid;
         grid.setFilterRowVisible(true);
         grid.resize(400, 200);
         grid.show();
@@ -355,10 +356,9 @@ private slots:
 
     void headerFilterEntries()
     {
-        VariantModel model(3, rowsOf({"şehir", "", "cadde", "çarşı", "cadde"}));
-        GridView grid;
-        grid.setColumns(wordColumns());
-        grid.setModel(&model);
+        WordGrid words({"şehir", "", "cadde", "çarşı", "cadde"});
+        GridView &grid = words.grid;
+        VariantModel &model = words.model;
         GridColumn *word = grid.column("Kelime");
         QCOMPARE(grid.headerFilterEntries(word),
                  (QStringList{"(Tümü)", "(Özel...)", "(Boş Olanlar)", "(Boş Olmayanlar)", "cadde",
@@ -381,10 +381,8 @@ private slots:
 
     void headerFilterCustomCondition()
     {
-        VariantModel model(3, rowsOf({"İzmir", "istanbul", "Ilıca", "izmit"}));
-        GridView grid;
-        grid.setColumns(wordColumns());
-        grid.setModel(&model);
+        WordGrid words({"İzmir", "istanbul", "Ilıca", "izmit"});
+        GridView &grid = words.grid;
         QTimer::singleShot(0, [] {
             auto *dialog = QApplication::activeModalWidget();
             QVERIFY(dialog);
@@ -399,10 +397,9 @@ private slots:
 
     void footersFollowFilterAndChanges()
     {
-        VariantModel model(3, rowsOf({"a", "b", "a", "c"})); // numbers 1..4
-        GridView grid;
-        grid.setColumns(wordColumns());
-        grid.setModel(&model);
+        WordGrid words({"a", "b", "a", "c"}); // numbers 1..4
+        GridView &grid = words.grid;
+        VariantModel &model = words.model;
         GridColumn *sum = grid.column("Sayi");
         GridColumn *count = grid.column("Tarih");
         QCOMPARE(grid.summaryValue(sum).toDouble(), 10.0);
@@ -680,10 +677,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        VariantModel model(3, rowsOf({"b", "a"}));
-        GridView grid;
-        grid.setColumns(wordColumns());
-        grid.setModel(&model);
+        WordGrid words({"b", "a"});
+        GridView &grid = words.grid;
         QVERIFY(!grid.restoreLayout(path));
         QVERIFY(grid.column("Sayi")->isVisible());
         QCOMPARE(grid.column("Sayi")->width(), 100);
@@ -692,10 +687,8 @@ private slots:
 
     void incrementalSearchByPrefix()
     {
-        VariantModel model(3, rowsOf({"İzmir", "cadde", "ılgaz", "istanbul", "izmit"}));
-        GridView grid;
-        grid.setColumns(wordColumns());
-        grid.setModel(&model);
+        WordGrid words({"İzmir", "cadde", "ılgaz", "istanbul", "izmit"});
+        GridView &grid = words.grid;
         grid.setCurrentSourceRow(0);
         grid.setCurrentColumn(grid.column("Kelime"));
         grid.incrementalSearch(QStringLiteral("I")); // folds to ı

@@ -17,12 +17,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "support/messagebox.h"
 #include "widgets/editors.h"
 #include "widgets/grid.h"
 #include "widgets/gridheader.h"
 #include "widgets/gridmodel.h"
 #include "widgets/gridtable.h"
 #include "testmodels.h"
+
+using testsupport::BoxAnswerer;
 
 namespace {
 
@@ -49,24 +52,6 @@ QList<ColumnSpec> bandedColumns()
         {.name = "Grid_Adres", .caption = "Adres", .sourceColumn = 2, .position = 1, .width = 300},
     };
 }
-
-// Answers every message box that opens while it lives, keeping their texts.
-struct BoxAnswerer
-{
-    QTimer timer;
-    QStringList texts;
-    BoxAnswerer()
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->accept();
-            }
-        });
-        timer.start();
-    }
-};
 
 struct Window
 {

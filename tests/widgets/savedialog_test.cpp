@@ -117,8 +117,7 @@ private slots:
         if (answer == QMessageBox::No)
             second = answerNextFileDialog(QString());
         const QString got = savedialog::ask(nullptr, xlsRequest());
-        QVERIFY(question->shown);
-        QCOMPARE(question->caption, QStringLiteral("Dikkat"));
+        CHECK_BOX(question, QStringLiteral("Dikkat"));
         QVERIFY2(question->text.contains(QStringLiteral("\"") + existing + QStringLiteral("\"")), qPrintable(question->text));
         if (answer == QMessageBox::Yes) {
             QCOMPARE(got, existing);

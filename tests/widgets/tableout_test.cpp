@@ -28,6 +28,7 @@
 #include <QValueAxis>
 
 #include "data/formats.h"
+#include "support/pdf.h"
 #include "widgets/chartwindow.h"
 #include "widgets/gridview.h"
 #include "widgets/pivotsheet.h"
@@ -37,20 +38,9 @@
 #include "widgets/tablexlsx.h"
 #include "widgets/testmodels.h"
 
-namespace {
+using testsupport::pdfPages;
 
-// pdftotext's reading of a PDF, one string per page.
-QStringList pdfPages(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
+namespace {
 
 // "842 x 595" for a landscape A4 page.
 QString pdfPageSize(const QString &path)

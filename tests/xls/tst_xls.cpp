@@ -3,6 +3,7 @@
 
 #include "xlsreader.h"
 
+#include "support/filesizelimit.h"
 #include "xls/error.h"
 #include "xls/tablewriter.h"
 #include "xls/workbook.h"
@@ -16,10 +17,8 @@
 #include <freexl.h>
 
 #include <array>
-#include <csignal>
 #include <functional>
 #include <map>
-#include <sys/resource.h>
 
 using Action = std::function<void(xls::Workbook &)>;
 Q_DECLARE_METATYPE(Action)
@@ -510,19 +509,16 @@ private slots:
 
         if (how == "file-size-limit") {
             // A real write failure: the kernel refuses to grow any file past 256 KiB.
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit old;
-            getrlimit(RLIMIT_FSIZE, &old);
-            rlimit small = old;
-            small.rlim_cur = 256 * 1024;
-            setrlimit(RLIMIT_FSIZE, &small);
             QString message;
-            try {
-                book.save(target);
-            } catch (const xls::Error &e) {
-                message = e.message();
+            {
+                testsupport::FileSizeLimit full(256 * 1024);
+                QVERIFY(full.isSet());
+                try {
+                    book.save(target);
+                } catch (const xls::Error &e) {
+                    message = e.message();
+                }
             }
-            setrlimit(RLIMIT_FSIZE, &old);
             QCOMPARE(message, QStringLiteral("XLS dosyayı kaydederken hata"));
         } else if (how == "throw") {
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, book.save(target, progress));
