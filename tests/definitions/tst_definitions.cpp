@@ -13,6 +13,7 @@
 
 #include "data/datamodules.h"
 #include "data/formats.h"
+#include "data/lookuptables.h"
 #include "definitions/lookups.h"
 #include "definitions/tanimlar.h"
 #include "support/drive.h"
@@ -80,7 +81,7 @@ private:
     }
     Dataset *datasetOf(const Window &w)
     {
-        return Frm_DataModule->*(lookupMember(w.className)->dataset);
+        return Frm_DataModule->*(lookupByWindowClass(QLatin1String(w.className))->dataset);
     }
     void lookupData()
     {
@@ -175,7 +176,7 @@ private slots:
     {
         QFETCH(int, window);
         const Window &w = windows[window];
-        const QString column = lookupMember(w.className)->valueColumn;
+        const QString column = QLatin1String(lookupByWindowClass(QLatin1String(w.className))->table);
         std::shared_ptr<testsupport::MessageBoxRecord> asked;
         QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
             QVERIFY(f->dataset()->locate(column, unused));
@@ -207,7 +208,7 @@ private slots:
     {
         QFETCH(int, window);
         const Window &w = windows[window];
-        const QString column = lookupMember(w.className)->valueColumn;
+        const QString column = QLatin1String(lookupByWindowClass(QLatin1String(w.className))->table);
         std::shared_ptr<testsupport::MessageBoxRecord> told;
         QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
             QVERIFY(f->dataset()->locate(column, used));
@@ -304,7 +305,7 @@ private slots:
     {
         QFETCH(int, window);
         const Window &w = windows[window];
-        const QString column = lookupMember(w.className)->valueColumn;
+        const QString column = QLatin1String(lookupByWindowClass(QLatin1String(w.className))->table);
         const QString renamed = QStringLiteral("YENİ ŞIK");
         QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
             QVERIFY(f->dataset()->locate(column, used));
