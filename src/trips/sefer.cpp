@@ -21,25 +21,12 @@ void openSefer()
     openWindow(Frm_Sefer);
 }
 
+void inspectSefer()
+{
+    openWindow(Frm_Sefer, TFrm_Sefer::Mode::Inspect);
+}
+
 namespace trips {
-
-namespace {
-bool &inspectFlag()
-{
-    static bool on = false;
-    return on;
-}
-} // namespace
-
-bool inspectMode()
-{
-    return inspectFlag();
-}
-
-void setInspectMode(bool on)
-{
-    inspectFlag() = on;
-}
 
 void startNewTrip()
 {
@@ -56,9 +43,9 @@ void startNewTrip()
 
 } // namespace trips
 
-TFrm_Sefer::TFrm_Sefer(QWidget *parent)
+TFrm_Sefer::TFrm_Sefer(QWidget *parent, Mode mode)
     : EditDialog({Frm_DataModule->Tr_Edit, {Frm_DataModule->Tbl_Sefer}}, parent),
-      ui(std::make_unique<Ui::TFrm_Sefer>())
+      ui(std::make_unique<Ui::TFrm_Sefer>()), m_mode(mode)
 {
     ui->setupUi(this);
     ui->cxDBImageComboBox1->setDayNightItems();
@@ -140,13 +127,13 @@ void TFrm_Sefer::FormCreate()
     for (Dataset *lookup : Frm_DataModule->lookupDatasets())
         if (!lookup->isOpen())
             lookup->open();
-    if (!trips::inspectMode())
+    if (m_mode != Mode::Inspect)
         Frm_DataModule->Tbl_Sefer->setRefuseEdits(false);
 }
 
 void TFrm_Sefer::FormShow()
 {
-    if (trips::inspectMode())
+    if (m_mode == Mode::Inspect)
         ui->btn_kaydet->setEnabled(false);
     ui->cxDBDateEdit1->setFocus(Qt::OtherFocusReason);
 }
@@ -194,9 +181,8 @@ bool TFrm_Sefer::survivesDeletion(const std::function<void()> &step)
 
 void TFrm_Sefer::FormClose()
 {
-    if (trips::inspectMode())
+    if (m_mode == Mode::Inspect)
         Frm_DataModule->Tbl_Sefer->setRefuseEdits(false);
-    trips::setInspectMode(false);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -353,10 +353,10 @@ void TFrm_Seferler::rereadKeepingFocus()
         cxGridDBBandedTableView1->setCurrentSourceRow(Tbl_Liste->currentRow());
 }
 
-// The bulk entry's "Kaydet" re-reads this list itself; its "İptal" leaves the list as it is.
+// The bulk entry's "Kaydet" has this list re-read; its "İptal" leaves the list as it is.
 void TFrm_Seferler::cxButton8Click()
 {
-    openTopluSefer();
+    openTopluSeferThen([this] { rereadKeepingFocus(); });
 }
 
 void TFrm_Seferler::cxButton1Click()
@@ -412,8 +412,7 @@ void TFrm_Seferler::cxButton3Click()
     if (id.isNull() || !findTrip(id, false))
         return;
     Frm_DataModule->Tbl_Sefer->setRefuseEdits(true);
-    trips::setInspectMode(true);
-    openSefer();
+    inspectSefer();
 }
 
 void TFrm_Seferler::cxButton4Click()
@@ -454,8 +453,7 @@ void TFrm_Seferler::cxButton26Click()
 
 void TFrm_Seferler::cxButton7Click()
 {
-    columnchooser::setTarget(columnchooser::Target::Seferler);
-    openKolon_Ayarla();
+    chooseColumnsOf(cxGridDBBandedTableView1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,5 @@
 #include "toplusefer.h"
 
-#include "trips/seferler.h"
-
 #include <QDate>
 #include <QMenu>
 #include <QScopedValueRollback>
@@ -30,6 +28,11 @@ void openTopluSefer()
     openWindow(Frm_TopluSefer);
 }
 
+void openTopluSeferThen(std::function<void()> afterSave)
+{
+    openWindow(Frm_TopluSefer, std::move(afterSave));
+}
+
 namespace {
 
 const QString kView = QStringLiteral("cxGridDBBandedTableView1");
@@ -47,9 +50,9 @@ Dataset *sefer()
 
 } // namespace
 
-TFrm_TopluSefer::TFrm_TopluSefer(QWidget *parent)
+TFrm_TopluSefer::TFrm_TopluSefer(QWidget *parent, std::function<void()> afterSave)
     : EditDialog({Frm_DataModule->Tr_Edit, {Frm_DataModule->Tbl_Sefer}}, parent),
-      ui(std::make_unique<Ui::TFrm_TopluSefer>())
+      ui(std::make_unique<Ui::TFrm_TopluSefer>()), m_afterSave(std::move(afterSave))
 {
     ui->setupUi(this);
     cxGridDBBandedTableView1 = ui->cxGrid1->view();
@@ -234,9 +237,9 @@ void TFrm_TopluSefer::btn_kaydetClick()
 {
     if (!save())
         return;
-    // The trip list behind this window shows what is now stored.
-    if (Frm_Seferler)
-        Frm_Seferler->rereadKeepingFocus();
+    // The window behind this one shows what is now stored.
+    if (m_afterSave)
+        m_afterSave();
     leave(QDialog::Accepted);
 }
 
