@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "data/fb.h"
+#include "data/lookuptables.h"
 #include "journal.h"
 #include "setup/trips.h"
 #include "soak.h"
@@ -84,12 +85,9 @@ void seed(const testsupport::TempInstallation &inst, const QString &journalDir)
     auto c = inst.openData();
     fb::Transaction t(c.get());
     const setup::Lookups &lookups = setup::demoLookups();
-    const std::pair<const char *, const QStringList *> tables[] = {
-        {"CINSI", &lookups.cinsi}, {"SEMT", &lookups.semt},   {"MAHALLE", &lookups.mahalle},
-        {"CADDE", &lookups.cadde}, {"SOKAK", &lookups.sokak}, {"FORMEN", &lookups.formen},
-        {"PLAKA", &lookups.plaka}, {"PLENT", &lookups.plent}};
-    for (const auto &[table, values] : tables) {
-        const QString name = QLatin1String(table);
+    for (const LookupTable &table : lookupTables()) {
+        const QStringList *values = &lookups.of(table.table);
+        const QString name = QLatin1String(table.table);
         for (int i = 0; i < std::min<int>(6, int(values->size())); ++i) {
             fb::Statement s(c.get(), QStringLiteral("insert into %1 (ID, %1) values (gen_id(GEN_%1_ID, 1), :V) "
                                                     "returning ID")

@@ -9,6 +9,7 @@
 #include "capslock.h"
 #include "data/datamodules.h"
 #include "data/formats.h"
+#include "data/lookuptables.h"
 #include "definitions/lookups.h"
 #include "definitions/tanimlar.h"
 #include "reports/aylikrapor.h"
@@ -38,8 +39,13 @@ TFrm_Ana_Form::TFrm_Ana_Form(QWidget *parent)
     setCentralWidget(ui->pnlLaunchers);
 
     QStyle *s = style();
-    const QList<QAction *> tanimlar = {ui->actCinsi, ui->actSemt,   ui->actMahalle, ui->actCadde,
-                                       ui->actSokak, ui->actFormen, ui->actPlaka,   ui->actPlent};
+    QList<QAction *> tanimlar;
+    for (const LookupTable &lookup : lookupTables()) {
+        auto *action = new QAction(QString::fromUtf8(lookup.menuText), this);
+        action->setObjectName(QLatin1String(lookup.menuAction));
+        connect(action, &QAction::triggered, this, guarded(this, [&lookup] { openLookup(lookup); }));
+        tanimlar << action;
+    }
     QToolButton *btnTanimlar = dropDownButton("btnTanimlar", QStringLiteral("Tanımlar"),
                                               s->standardIcon(QStyle::SP_FileDialogNewFolder), tanimlar);
     QToolButton *btnAyarlar =
@@ -70,13 +76,7 @@ TFrm_Ana_Form::TFrm_Ana_Form(QWidget *parent)
     for (const auto &l : launchers)
         l.button->setIcon(s->standardIcon(l.icon));
 
-    const std::pair<QAction *, void (*)()> opens[] = {
-        {ui->actCinsi, openCinsi}, {ui->actSemt, openSemt},     {ui->actMahalle, openMahelle},
-        {ui->actCadde, openCadde}, {ui->actSokak, openSokak},   {ui->actFormen, openFormen},
-        {ui->actPlaka, openPlaka}, {ui->actPlent, openPlent},   {ui->actGenelAyarlar, openTanimlar}};
-    for (const auto &[action, open] : opens)
-        connect(action, &QAction::triggered, this, guarded(this, [open = open] { open(); }));
-
+    connect(ui->actGenelAyarlar, &QAction::triggered, this, guarded(this, [] { openTanimlar(); }));
     connect(ui->actKullanici, &QAction::triggered, this, guarded(this, [] { openKullanici(); }));
     connect(ui->actSirketim, &QAction::triggered, this, guarded(this, [] { openFirma_Tanimlari(); }));
     connect(ui->cxButton1, &QToolButton::clicked, this, guarded(this, [this] { cxButton1Click(); }));

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "lookuptables.h"
 #include "secrets.h"
 #include "settings.h"
 
@@ -84,24 +85,15 @@ TFrm_DataModule::TFrm_DataModule(QObject *parent) : QObject(parent)
     Tbl_Sefer->setInitialFetch(100);
     Ds_Sefer = new DataSource(QStringLiteral("Ds_Sefer"), Tbl_Sefer, this);
 
-    struct Lookup
-    {
-        Dataset **dataset;
-        DataSource **source;
-        const char *name;
-    };
-    const Lookup lookups[] = {{&Tbl_Cinsi, &Ds_Cinsi, "Cinsi"},     {&Tbl_Semt, &Ds_Semt, "Semt"},
-                              {&Tbl_Mahalle, &Ds_Mahalle, "Mahalle"}, {&Tbl_Cadde, &Ds_Cadde, "Cadde"},
-                              {&Tbl_Sokak, &Ds_Sokak, "Sokak"},     {&Tbl_Formen, &Ds_Formen, "Formen"},
-                              {&Tbl_Plaka, &Ds_Plaka, "Plaka"},     {&Tbl_Plent, &Ds_Plent, "Plent"}};
-    for (const Lookup &l : lookups) {
-        const QString table = QString::fromLatin1(l.name).toUpper();
+    for (const LookupTable &l : lookupTables()) {
+        const QString table = QLatin1String(l.table);
         const QString select = QStringLiteral("select * from %1").arg(table.toLower());
-        *l.dataset = new Dataset(QStringLiteral("Tbl_") + QLatin1String(l.name), this);
-        configure(*l.dataset, Tr_Tanim, select, select, {table, {"ID", table}, true},
-                  QStringLiteral("GEN_%1_ID").arg(table), Dataset::Scope::WholeTable);
-        (*l.dataset)->setInitialFetch(1 << 30);
-        *l.source = new DataSource(QStringLiteral("Ds_") + QLatin1String(l.name), *l.dataset, this);
+        Dataset *ds = new Dataset(QStringLiteral("Tbl_") + QLatin1String(l.name), this);
+        configure(ds, Tr_Tanim, select, select, {table, {"ID", table}, true}, l.generator(),
+                  Dataset::Scope::WholeTable);
+        ds->setInitialFetch(1 << 30);
+        this->*l.dataset = ds;
+        this->*l.source = new DataSource(QStringLiteral("Ds_") + QLatin1String(l.name), ds, this);
     }
 
     Tbl_Tanimlar = new Dataset(QStringLiteral("Tbl_Tanimlar"), this);
@@ -136,7 +128,10 @@ TFrm_DataModule::~TFrm_DataModule()
 
 QList<Dataset *> TFrm_DataModule::lookupDatasets() const
 {
-    return {Tbl_Cinsi, Tbl_Semt, Tbl_Mahalle, Tbl_Sokak, Tbl_Cadde, Tbl_Plent, Tbl_Formen, Tbl_Plaka};
+    QList<Dataset *> all;
+    for (const LookupTable &l : lookupTables())
+        all << this->*l.dataset;
+    return all;
 }
 
 TFrm_DataModule_Firma::TFrm_DataModule_Firma(QObject *parent) : QObject(parent)

@@ -51,7 +51,7 @@ public:
     NumberDefinition *para_ondalik_format;
     NumberDefinition *miktar_ondalik_format;
 
-    // The eight lookup datasets, in the order the trip forms open them.
+    // The lookup datasets, in the order of the lookup tables.
     QList<Dataset *> lookupDatasets() const;
 };
 

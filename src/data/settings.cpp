@@ -31,48 +31,6 @@ QString &programDirOverride()
     return dir;
 }
 
-// Loads the file if it exists; a missing or unreadable file leaves the store empty.
-void load(CSimpleIniA &ini, const QString &path)
-{
-    ini.SetUnicode(false);
-    ini.SetSpaces(false);
-    ini.SetMultiKey(false);
-    ini.SetMultiLine(false);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    if (ini.LoadData(bytes.constData(), size_t(bytes.size())) < 0)
-        ini.Reset();
-}
-
-// SimpleIni keeps bytes as they are; a byte-order mark switches it to UTF-8.
-QString decode(const CSimpleIniA &ini, const char *bytes)
-{
-    if (!bytes)
-        return QString();
-    if (ini.IsUnicode())
-        return QString::fromUtf8(bytes);
-    QStringDecoder decoder("windows-1254");
-    return decoder.decode(QByteArrayView(bytes));
-}
-
-QByteArray encode(const CSimpleIniA &ini, const QString &text)
-{
-    // The file is line based: a line break in a value would make keys of its own.
-    QString flat = text;
-    flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (ini.IsUnicode())
-        return flat.toUtf8();
-    QStringEncoder encoder("windows-1254");
-    return encoder.encode(flat);
-}
-
-QString value(const CSimpleIniA &ini, const char *section, const char *key)
-{
-    return decode(ini, ini.GetValue(section, key, nullptr));
-}
-
 } // namespace
 
 QString programDir()
@@ -134,45 +92,66 @@ QString settingsPath(const QString &name)
     return programDir() + QStringLiteral("/Ayarlar/") + name;
 }
 
-QString databaseFolder()
+struct IniFile::Store
 {
     CSimpleIniA ini;
-    load(ini, settingsPath(QString::fromLatin1(dbFile)));
-    return value(ini, "DB_YOL", "Veri Tabani Yol");
+};
+
+IniFile::IniFile(const QString &path, Start start) : m_path(path), m_store(std::make_unique<Store>())
+{
+    CSimpleIniA &ini = m_store->ini;
+    ini.SetUnicode(false);
+    ini.SetSpaces(false);
+    ini.SetMultiKey(false);
+    ini.SetMultiLine(false);
+    if (start == Start::Empty)
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    // SimpleIni keeps bytes as they are; a byte-order mark switches it to UTF-8.
+    if (ini.LoadData(bytes.constData(), size_t(bytes.size())) < 0)
+        ini.Reset();
 }
 
-QString databaseUser()
+IniFile::~IniFile() = default;
+
+QString IniFile::value(const char *section, const char *key) const
 {
-    CSimpleIniA ini;
-    load(ini, settingsPath(QString::fromLatin1(dbFile)));
-    const QString user = value(ini, "DB_YOL", "Veri Tabani Kullanici").trimmed();
-    return user.isEmpty() ? QStringLiteral("SYSDBA") : user;
+    const CSimpleIniA &ini = m_store->ini;
+    const char *bytes = ini.GetValue(section, key, nullptr);
+    if (!bytes)
+        return QString();
+    if (ini.IsUnicode())
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder("windows-1254");
+    return decoder.decode(QByteArrayView(bytes));
 }
 
-LoginEntries readLoginEntries()
+bool IniFile::setValue(const char *section, const char *key, const QString &text)
 {
-    CSimpleIniA ini;
-    load(ini, settingsPath(QString::fromLatin1(loginFile)));
-    return {value(ini, loginSection, "ANIMSA"), value(ini, loginSection, "FIRMA"),
-            value(ini, loginSection, "KULLANICI")};
-}
-
-void writeLoginEntries(const LoginEntries &entries)
-{
-    const QString path = settingsPath(QString::fromLatin1(loginFile));
-    CSimpleIniA ini;
-    load(ini, path);
-    const std::pair<const char *, QString> values[] = {{"ANIMSA", entries.animsa},
-                                                       {"FIRMA", entries.firma},
-                                                       {"KULLANICI", entries.kullanici},
-                                                       {"SIFRE", QString()}};
-    for (const auto &[key, text] : values) {
-        if (ini.SetValue(loginSection, key, encode(ini, text).constData()) < 0)
-            throw std::runtime_error("Ayar dosyasına yazılamadı: " + path.toStdString());
+    CSimpleIniA &ini = m_store->ini;
+    QString flat = text;
+    flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QByteArray bytes;
+    if (ini.IsUnicode()) {
+        bytes = flat.toUtf8();
+    } else {
+        QStringEncoder encoder("windows-1254");
+        bytes = encoder.encode(flat);
+        if (encoder.hasError())
+            return false;
     }
+    return ini.SetValue(section, key, bytes.constData()) >= 0;
+}
+
+QString IniFile::save() const
+{
+    const CSimpleIniA &ini = m_store->ini;
     std::string lf;
     if (ini.Save(lf, ini.IsUnicode()) < 0)
-        throw std::runtime_error("Ayar dosyasına yazılamadı: " + path.toStdString());
+        return QStringLiteral("the settings could not be put together");
     // SimpleIni separates sections by two empty lines; one is what people write by hand.
     QByteArray crlf;
     crlf.reserve(qsizetype(lf.size() + lf.size() / 8));
@@ -187,13 +166,51 @@ void writeLoginEntries(const LoginEntries &entries)
         }
         crlf += c;
     }
-    QSaveFile file(path);
+    QSaveFile file(m_path);
     // The folder may be closed to new files while the file itself is writable.
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(crlf) != crlf.size() || !file.commit())
-        throw std::runtime_error(("Ayar dosyasına yazılamadı: " + path + " (" +
-                                  file.errorString() + ")")
-                                     .toStdString());
+        return file.errorString();
+    return QString();
+}
+
+QString databaseFolder()
+{
+    return IniFile(settingsPath(QString::fromLatin1(dbFile))).value("DB_YOL", "Veri Tabani Yol");
+}
+
+QString databaseUser()
+{
+    const IniFile ini(settingsPath(QString::fromLatin1(dbFile)));
+    const QString user = ini.value("DB_YOL", "Veri Tabani Kullanici").trimmed();
+    return user.isEmpty() ? QStringLiteral("SYSDBA") : user;
+}
+
+LoginEntries readLoginEntries()
+{
+    const IniFile ini(settingsPath(QString::fromLatin1(loginFile)));
+    return {ini.value(loginSection, "ANIMSA"), ini.value(loginSection, "FIRMA"),
+            ini.value(loginSection, "KULLANICI")};
+}
+
+void writeLoginEntries(const LoginEntries &entries)
+{
+    IniFile ini(settingsPath(QString::fromLatin1(loginFile)));
+    const auto fail = [&ini](const QString &reason) {
+        return std::runtime_error(
+            (QStringLiteral("Ayar dosyasına yazılamadı: ") + ini.path() + QStringLiteral(" (") + reason + u')')
+                .toStdString());
+    };
+    const std::pair<const char *, QString> values[] = {{"ANIMSA", entries.animsa},
+                                                       {"FIRMA", entries.firma},
+                                                       {"KULLANICI", entries.kullanici},
+                                                       {"SIFRE", QString()}};
+    for (const auto &[key, text] : values) {
+        if (!ini.setValue(loginSection, key, text))
+            throw fail(QStringLiteral("%1: Windows-1254 dışında bir harf").arg(QLatin1String(key)));
+    }
+    if (const QString error = ini.save(); !error.isEmpty())
+        throw fail(error);
 }
 
 } // namespace settings

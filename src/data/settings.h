@@ -2,9 +2,37 @@
 
 #include <QString>
 
+#include <memory>
+
 // The INI files in the program's "Ayarlar" folder. They are Windows files: Windows-1254 text
 // (UTF-8 when they start with a byte-order mark), keys with blanks, CRLF line ends.
 namespace settings {
+
+// One such file, read whole and written back whole, as Windows writes it: key=value, CRLF, one
+// empty line between sections. What the program does not set is kept as it was.
+class IniFile
+{
+public:
+    enum class Start { FromFile, Empty };
+    // A missing or unreadable file reads as an empty one.
+    explicit IniFile(const QString &path, Start start = Start::FromFile);
+    ~IniFile();
+
+    QString path() const { return m_path; }
+    // "" when the section or key is missing.
+    QString value(const char *section, const char *key) const;
+    // Refuses (false, nothing set) a text that the file's encoding cannot hold, rather than
+    // writing a stand-in the program would later read back as another value. A line break in
+    // the text becomes a blank: the file is line based.
+    bool setValue(const char *section, const char *key, const QString &text);
+    // Replaces the file; "" on success, otherwise the reason.
+    QString save() const;
+
+private:
+    struct Store;
+    QString m_path;
+    std::unique_ptr<Store> m_store;
+};
 
 // The program folder: the folder of the executable when it holds "Ayarlar" (a program kept
 // in a folder of its own); otherwise, for a program installed where it cannot write (such

@@ -6,6 +6,7 @@
 
 #include "data/datamodules.h"
 #include "data/datasetmodel.h"
+#include "data/lookuptables.h"
 #include "ui_lookupform.h"
 #include "widgets/grid.h"
 #include "widgets/gridtable.h"
@@ -14,56 +15,23 @@
 
 namespace {
 
-QString inUse(const char *column)
+const LookupTable &lookupOf(const char *className)
 {
-    return QStringLiteral("select %1 from sefer where %1=:p1 ").arg(QLatin1String(column));
+    const LookupTable *t = lookupByWindowClass(QLatin1String(className));
+    Q_ASSERT(t);
+    return *t;
 }
 
 } // namespace
 
-const QList<LookupMember> &lookupMembers()
-{
-    using DM = TFrm_DataModule;
-    static const QList<LookupMember> members = {
-        {"TFrm_Cinsi", "Frm_Cinsi", QStringLiteral("Cinsi Tanım"), &DM::Tbl_Cinsi, &DM::Ds_Cinsi,
-         QStringLiteral("CINSI"), QStringLiteral("Cinsi"), inUse("cinsi"), QStringLiteral("Cinsi Tanımla")},
-        {"TFrm_Semt", "Frm_Semt", QStringLiteral("Semt Tanım"), &DM::Tbl_Semt, &DM::Ds_Semt,
-         QStringLiteral("SEMT"), QStringLiteral("Semt"), inUse("semt"), QStringLiteral("Semt Tanımla")},
-        {"TFrm_Mahelle", "Frm_Mahelle", QStringLiteral("Mahalle Tanım"), &DM::Tbl_Mahalle,
-         &DM::Ds_Mahalle, QStringLiteral("MAHALLE"), QStringLiteral("Mahalle"), inUse("mahalle"),
-         QStringLiteral("Mahalle Tanımla")},
-        {"TFrm_Cadde", "Frm_Cadde", QStringLiteral("Cadde Tanım"), &DM::Tbl_Cadde, &DM::Ds_Cadde,
-         QStringLiteral("CADDE"), QStringLiteral("Cadde"), inUse("cadde"), QStringLiteral("Cadde Tanımla")},
-        {"TFrm_Sokak", "Frm_Sokak", QStringLiteral("Sokak Tanım"), &DM::Tbl_Sokak, &DM::Ds_Sokak,
-         QStringLiteral("SOKAK"), QStringLiteral("Sokak"), inUse("sokak"), QStringLiteral("Sokak Tanımla")},
-        // A trip names its driver, a foreman, in EKIP_BASI.
-        {"TFrm_Formen", "Frm_Formen", QStringLiteral("FormenTanım (Şoför)"), &DM::Tbl_Formen,
-         &DM::Ds_Formen, QStringLiteral("FORMEN"), QStringLiteral("Formen (Şoför)"), inUse("ekip_basi"),
-         QStringLiteral("Formen Tanımla")},
-        {"TFrm_Plaka", "Frm_Plaka", QStringLiteral("Plaka Tanım"), &DM::Tbl_Plaka, &DM::Ds_Plaka,
-         QStringLiteral("PLAKA"), QStringLiteral("Plaka"), inUse("plaka"), QStringLiteral("Plaka Tanımla")},
-        {"TFrm_Plent", "Frm_Plent", QStringLiteral("Plent Tanım"), &DM::Tbl_Plent, &DM::Ds_Plent,
-         QStringLiteral("PLENT"), QStringLiteral("Plent"), inUse("plent"), QStringLiteral("Plent Tanımla")},
-    };
-    return members;
-}
-
-const LookupMember *lookupMember(const char *className)
-{
-    for (const LookupMember &m : lookupMembers())
-        if (qstrcmp(m.className, className) == 0)
-            return &m;
-    return nullptr;
-}
-
 LookupForm::LookupForm(const char *className, QWidget *parent)
-    : EditDialog({Frm_DataModule->Tr_Tanim, {Frm_DataModule->*(lookupMember(className)->dataset)}}, parent),
-      ui(std::make_unique<Ui::LookupForm>()), m_member(*lookupMember(className)),
+    : EditDialog({Frm_DataModule->Tr_Tanim, {Frm_DataModule->*(lookupOf(className).dataset)}}, parent),
+      ui(std::make_unique<Ui::LookupForm>()), m_member(lookupOf(className)),
       m_dataset(Frm_DataModule->*(m_member.dataset))
 {
     ui->setupUi(this);
-    setObjectName(QLatin1String(m_member.objectName));
-    setWindowTitle(m_member.caption);
+    setObjectName(m_member.windowObject());
+    setWindowTitle(QString::fromUtf8(m_member.caption));
     ui->cxGrid1->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
 
     connect(ui->cxButton3, &QPushButton::clicked, this, guarded(this, [this] { cxButton3Click(); }));
@@ -102,8 +70,8 @@ void LookupForm::configureGrid()
 
     ColumnSpec aciklama;
     aciklama.name = QStringLiteral("Grid_Aciklama");
-    aciklama.caption = m_member.columnCaption;
-    aciklama.sourceColumn = m_dataset->checkedIndex(m_member.valueColumn);
+    aciklama.caption = QString::fromUtf8(m_member.columnCaption);
+    aciklama.sourceColumn = m_dataset->checkedIndex(QLatin1String(m_member.table));
     aciklama.headerFilter = false;
     aciklama.summary = Summary::Count;
     aciklama.width = 300;
@@ -179,8 +147,8 @@ void LookupForm::cxButton4Click()
     Dataset *genel = Frm_DataModule->Tbl_Genel;
     genel->transaction()->ensureStarted();
     genel->close();
-    genel->setSelectSql(m_member.inUseSql);
-    genel->setParam(QStringLiteral("p1"), m_dataset->value(m_member.valueColumn).toString());
+    genel->setSelectSql(m_member.inUseSql());
+    genel->setParam(QStringLiteral("p1"), m_dataset->value(QLatin1String(m_member.table)).toString());
     {
         const auto restore =
             qScopeGuard([genel, rows = genel->initialFetch()] { genel->setInitialFetch(rows); });
@@ -193,8 +161,8 @@ void LookupForm::cxButton4Click()
     // window) hold the value too; only their own transaction sees them.
     fb::Transaction *trips = Frm_DataModule->Tr_Edit;
     if (!inUse && trips->isActive()) {
-        fb::Statement pending(trips->connection(), m_member.inUseSql, fb::Statement::Parameters::Named, trips);
-        pending.setParameter(QStringLiteral("p1"), m_dataset->value(m_member.valueColumn).toString());
+        fb::Statement pending(trips->connection(), m_member.inUseSql(), fb::Statement::Parameters::Named, trips);
+        pending.setParameter(QStringLiteral("p1"), m_dataset->value(QLatin1String(m_member.table)).toString());
         pending.openCursor(trips);
         inUse = pending.fetch();
         pending.closeCursor();

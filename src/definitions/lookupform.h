@@ -1,7 +1,8 @@
 #pragma once
-// The design the eight lookup windows share: a one-column grid of one lookup table's values,
+// The design the lookup windows share: a one-column grid of one lookup table's values,
 // edited in place inside Tr_Tanim, and "Kaydet"/"İptal" that end that unit of work. The window
-// is left through them only: Escape does nothing, and a close from elsewhere cancels.
+// is left through them only: Escape does nothing, and a close from elsewhere cancels. A window
+// differs from the others only by its row of lookupTables().
 
 #include <QString>
 
@@ -10,31 +11,12 @@
 #include "widgets/editdialog.h"
 
 class Dataset;
-class DataSource;
 class DatasetModel;
-class TFrm_DataModule;
+struct LookupTable;
 
 namespace Ui {
 class LookupForm;
 }
-
-// What one lookup window differs by; one row per window in lookupMembers().
-struct LookupMember
-{
-    const char *className;
-    const char *objectName;
-    QString caption;
-    Dataset *TFrm_DataModule::*dataset;
-    DataSource *TFrm_DataModule::*source;
-    QString valueColumn;
-    QString columnCaption;
-    QString inUseSql; // finds trips holding the value given as p1
-    QString menuEntry;
-};
-
-const QList<LookupMember> &lookupMembers();
-// The member whose window class is `className`; nullptr when none.
-const LookupMember *lookupMember(const char *className);
 
 class LookupForm : public EditDialog
 {
@@ -42,7 +24,7 @@ class LookupForm : public EditDialog
 public:
     ~LookupForm() override;
 
-    const LookupMember &member() const { return m_member; }
+    const LookupTable &member() const { return m_member; }
     Dataset *dataset() const { return m_dataset; }
 
 protected:
@@ -59,7 +41,7 @@ private:
     void focusValueCell(bool openEditor);
 
     std::unique_ptr<Ui::LookupForm> ui;
-    const LookupMember &m_member;
+    const LookupTable &m_member;
     Dataset *m_dataset;
     DatasetModel *m_model = nullptr;
     bool m_syncing = false;

@@ -1,5 +1,6 @@
 #include "definitions/lookups.h"
 
+#include "data/lookuptables.h"
 #include "widgets/openwindow.h"
 
 QPointer<TFrm_Cinsi> Frm_Cinsi;
@@ -48,4 +49,16 @@ QPointer<TFrm_Plent> Frm_Plent;
 void openPlent()
 {
     openWindow(Frm_Plent);
+}
+
+void openLookup(const LookupTable &table)
+{
+    const std::pair<const char *, void (*)()> windows[] = {
+        {"TFrm_Cinsi", openCinsi}, {"TFrm_Semt", openSemt},   {"TFrm_Mahelle", openMahelle},
+        {"TFrm_Cadde", openCadde}, {"TFrm_Sokak", openSokak}, {"TFrm_Formen", openFormen},
+        {"TFrm_Plaka", openPlaka}, {"TFrm_Plent", openPlent}};
+    for (const auto &[className, open] : windows)
+        if (table.windowClass() == QLatin1String(className))
+            return open();
+    Q_ASSERT_X(false, "openLookup", "a lookup table without its window class");
 }

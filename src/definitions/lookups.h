@@ -1,10 +1,12 @@
 #pragma once
-// The eight lookup windows: each its own class over the shared design, with its unit's
+// The lookup windows: each its own class over the shared design, with its unit's
 // program-wide reference (empty while no such window exists) and its open operation.
 
 #include <QPointer>
 
 #include "definitions/lookupform.h"
+
+struct LookupTable;
 
 class TFrm_Cinsi : public LookupForm
 {
@@ -77,3 +79,6 @@ public:
 };
 extern QPointer<TFrm_Plent> Frm_Plent;
 void openPlent();
+
+// Opens the window of one of lookupTables().
+void openLookup(const LookupTable &table);

@@ -6,11 +6,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
-#include <QStringEncoder>
 
-#include <SimpleIni.h>
 
 #include <algorithm>
 #include <memory>
@@ -89,32 +86,15 @@ bool setForcedWrites(const QString &file, const fb::Credentials &credentials, bo
 
 void writeDatabaseSettings(const QString &path, const QString &dbFolder, const QString &dbUser)
 {
-    CSimpleIniA ini;
-    ini.SetUnicode(false);
-    ini.SetSpaces(false);
-    QStringEncoder encoder("windows-1254");
-    const QByteArray folder = encoder.encode(dbFolder);
-    if (encoder.hasError())
+    settings::IniFile ini(path, settings::IniFile::Start::Empty);
+    if (!ini.setValue("DB_YOL", "Veri Tabani Yol", dbFolder))
         throw Error(path, QStringLiteral("the database folder cannot be written in Windows-1254"));
-    if (ini.SetValue("DB_YOL", "Veri Tabani Yol", folder.constData()) < 0)
-        throw Error(path, QStringLiteral("cannot build the settings"));
     // Only an account other than the default needs naming.
-    const QByteArray user = encoder.encode(dbUser);
     if (!dbUser.isEmpty() && dbUser != QLatin1String("SYSDBA")
-        && ini.SetValue("DB_YOL", "Veri Tabani Kullanici", user.constData()) < 0)
-        throw Error(path, QStringLiteral("cannot build the settings"));
-    std::string lf;
-    if (ini.Save(lf, false) < 0)
-        throw Error(path, QStringLiteral("cannot build the settings"));
-    QByteArray crlf;
-    for (char c : lf) {
-        if (c == '\n')
-            crlf += '\r';
-        crlf += c;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(crlf) != crlf.size() || !file.commit())
-        throw Error(path, file.errorString());
+        && !ini.setValue("DB_YOL", "Veri Tabani Kullanici", dbUser))
+        throw Error(path, QStringLiteral("the database user cannot be written in Windows-1254"));
+    if (const QString error = ini.save(); !error.isEmpty())
+        throw Error(path, error);
 }
 
 // What one run of init made, removed again in reverse order when a later step fails.

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "data/fb.h"
+#include "data/lookuptables.h"
 
 namespace setup {
 
@@ -150,6 +152,23 @@ const Lookups &demoLookups()
     return lookups;
 }
 
+QStringList &Lookups::of(const char *table)
+{
+    const std::pair<const char *, QStringList Lookups::*> lists[] = {
+        {"SEMT", &Lookups::semt},   {"MAHALLE", &Lookups::mahalle}, {"CADDE", &Lookups::cadde},
+        {"SOKAK", &Lookups::sokak}, {"CINSI", &Lookups::cinsi},     {"PLAKA", &Lookups::plaka},
+        {"PLENT", &Lookups::plent}, {"FORMEN", &Lookups::formen}};
+    for (const auto &[name, list] : lists)
+        if (qstrcmp(name, table) == 0)
+            return this->*list;
+    throw std::invalid_argument(std::string("no demo values for the lookup table ") + table);
+}
+
+const QStringList &Lookups::of(const char *table) const
+{
+    return const_cast<Lookups *>(this)->of(table);
+}
+
 namespace {
 
 // The dispatch kinds; a site delivers mostly in one of them.
@@ -177,15 +196,9 @@ TripGenerator::TripGenerator(Lookups lookups, std::uint64_t seed, QDate today)
       m_days(m_first.daysTo(today) + 1)
 {
     // Lists the caller left empty fall back to the demo values rather than yielding nulls.
-    const Lookups &demo = demoLookups();
-    QStringList *mine[] = {&m_lookups.semt,  &m_lookups.mahalle, &m_lookups.cadde,
-                           &m_lookups.sokak, &m_lookups.cinsi,   &m_lookups.plaka,
-                           &m_lookups.plent, &m_lookups.formen};
-    const QStringList *fallback[] = {&demo.semt,  &demo.mahalle, &demo.cadde, &demo.sokak,
-                                     &demo.cinsi, &demo.plaka,   &demo.plent, &demo.formen};
-    for (size_t i = 0; i < std::size(mine); ++i) {
-        if (mine[i]->isEmpty())
-            *mine[i] = *fallback[i];
+    for (const LookupTable &table : lookupTables()) {
+        if (m_lookups.of(table.table).isEmpty())
+            m_lookups.of(table.table) = demoLookups().of(table.table);
     }
     m_document = 100000 + below(100000);
     buildCompany();
@@ -392,14 +405,11 @@ Trip TripGenerator::next()
 
 int storeLookups(fb::Connection *connection, const Lookups &lookups)
 {
-    const std::pair<const char *, const QStringList *> tables[] = {
-        {"SEMT", &lookups.semt},   {"MAHALLE", &lookups.mahalle}, {"CADDE", &lookups.cadde},
-        {"SOKAK", &lookups.sokak}, {"CINSI", &lookups.cinsi},     {"PLAKA", &lookups.plaka},
-        {"PLENT", &lookups.plent}, {"FORMEN", &lookups.formen}};
     fb::Transaction t(connection);
     int added = 0;
-    for (const auto &[table, values] : tables) {
-        const QString name = QString::fromLatin1(table);
+    for (const LookupTable &table : lookupTables()) {
+        const QStringList *values = &lookups.of(table.table);
+        const QString name = QString::fromLatin1(table.table);
         QSet<QString> present;
         fb::Statement select(connection, QStringLiteral("select %1 from %1").arg(name));
         select.openCursor(&t);

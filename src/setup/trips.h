@@ -31,6 +31,10 @@ struct Lookups
     // The kinds one sort of site orders (building, road, earthworks, supplies); empty: every
     // site may order any kind.
     QList<QStringList> siteKinds;
+
+    // The list of one of the lookup tables, by the table's name.
+    const QStringList &of(const char *table) const;
+    QStringList &of(const char *table);
 };
 
 // A realistic company: three dozen foremen, districts with their own neighbourhoods, kinds of

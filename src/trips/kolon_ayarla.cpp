@@ -2,7 +2,6 @@
 
 #include <QListWidget>
 
-#include "trips/seferler.h"
 #include "ui_kolon_ayarla.h"
 #include "widgets/gridview.h"
 #include "widgets/guard.h"
@@ -15,32 +14,15 @@ void openKolon_Ayarla()
     openWindow(Frm_Kolon_Ayarla);
 }
 
-namespace columnchooser {
-
-namespace {
-Target &marker()
+void chooseColumnsOf(GridView *view)
 {
-    static Target t = Target::None;
-    return t;
-}
-} // namespace
-
-Target target()
-{
-    return marker();
+    openWindow(Frm_Kolon_Ayarla, view);
 }
 
-void setTarget(Target t)
-{
-    marker() = t;
-}
-
-} // namespace columnchooser
-
-TFrm_Kolon_Ayarla::TFrm_Kolon_Ayarla(QWidget *parent)
+TFrm_Kolon_Ayarla::TFrm_Kolon_Ayarla(QWidget *parent, GridView *view)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint),
-      ui(new Ui::TFrm_Kolon_Ayarla)
+      ui(new Ui::TFrm_Kolon_Ayarla), m_view(view)
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -59,13 +41,6 @@ TFrm_Kolon_Ayarla::~TFrm_Kolon_Ayarla()
     delete ui;
 }
 
-GridView *TFrm_Kolon_Ayarla::targetView() const
-{
-    if (columnchooser::target() == columnchooser::Target::Seferler && Frm_Seferler)
-        return Frm_Seferler->cxGridDBBandedTableView1;
-    return nullptr;
-}
-
 void TFrm_Kolon_Ayarla::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
@@ -77,7 +52,7 @@ void TFrm_Kolon_Ayarla::FormShow()
 {
     m_filling = true;
     ui->cxCheckListBox2->clear();
-    if (GridView *view = targetView()) {
+    if (GridView *view = m_view.data()) {
         for (GridColumn *c : view->viewOrder()) {
             auto *item = new QListWidgetItem(c->caption(), ui->cxCheckListBox2);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -92,7 +67,7 @@ void TFrm_Kolon_Ayarla::FormShow()
 
 void TFrm_Kolon_Ayarla::cxCheckListBox2ClickCheck(int index)
 {
-    GridView *view = targetView();
+    GridView *view = m_view.data();
     QListWidgetItem *item = ui->cxCheckListBox2->item(index);
     if (view && item)
         view->setColumnVisibleAt(index, item->checkState() == Qt::Checked);

@@ -11,27 +11,17 @@ namespace Ui {
 class TFrm_Kolon_Ayarla;
 }
 
-namespace columnchooser {
-
-// Which window's grid the chooser works on; set by that window before it opens the chooser.
-enum class Target { None, Seferler };
-Target target();
-void setTarget(Target target);
-
-} // namespace columnchooser
-
 class TFrm_Kolon_Ayarla : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrm_Kolon_Ayarla(QWidget *parent = nullptr);
+    // Works on `view`'s columns; with none, or once it is gone, the list stays empty.
+    explicit TFrm_Kolon_Ayarla(QWidget *parent = nullptr, GridView *view = nullptr);
     ~TFrm_Kolon_Ayarla() override;
 
 private:
     void FormShow();
     void cxCheckListBox2ClickCheck(int index);
-    // The view the target marker names, while its window exists.
-    GridView *targetView() const;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -39,7 +29,10 @@ protected:
 private:
     Ui::TFrm_Kolon_Ayarla *ui;
     bool m_filling = false;
+    QPointer<GridView> m_view;
 };
 
 extern QPointer<TFrm_Kolon_Ayarla> Frm_Kolon_Ayarla;
 void openKolon_Ayarla();
+// The chooser over one grid's columns.
+void chooseColumnsOf(GridView *view);

@@ -6,6 +6,7 @@
 #include "data/datamodules.h"
 #include "data/dataset.h"
 #include "data/fieldlink.h"
+#include "data/lookuptables.h"
 #include "definitions/lookups.h"
 #include "ui_sefer.h"
 #include "widgets/editors.h"
@@ -20,25 +21,12 @@ void openSefer()
     openWindow(Frm_Sefer);
 }
 
+void inspectSefer()
+{
+    openWindow(Frm_Sefer, TFrm_Sefer::Mode::Inspect);
+}
+
 namespace trips {
-
-namespace {
-bool &inspectFlag()
-{
-    static bool on = false;
-    return on;
-}
-} // namespace
-
-bool inspectMode()
-{
-    return inspectFlag();
-}
-
-void setInspectMode(bool on)
-{
-    inspectFlag() = on;
-}
 
 void startNewTrip()
 {
@@ -55,9 +43,9 @@ void startNewTrip()
 
 } // namespace trips
 
-TFrm_Sefer::TFrm_Sefer(QWidget *parent)
+TFrm_Sefer::TFrm_Sefer(QWidget *parent, Mode mode)
     : EditDialog({Frm_DataModule->Tr_Edit, {Frm_DataModule->Tbl_Sefer}}, parent),
-      ui(std::make_unique<Ui::TFrm_Sefer>())
+      ui(std::make_unique<Ui::TFrm_Sefer>()), m_mode(mode)
 {
     ui->setupUi(this);
     ui->cxDBImageComboBox1->setDayNightItems();
@@ -73,12 +61,15 @@ TFrm_Sefer::TFrm_Sefer(QWidget *parent)
     // After the field link, so that the row already holds the new tonnage.
     connect(ui->cxDBCurrencyEdit5, &ValueLineEdit::valueChanged, this,
             guarded(this, [this] { cxDBCurrencyEdit5PropertiesEditValueChanged(); }));
-    const std::pair<QPushButton *, void (*)()> ekle[] = {
-        {ui->cxButton4, openSemt},  {ui->cxButton5, openMahelle}, {ui->cxButton7, openCadde},
-        {ui->cxButton3, openSokak}, {ui->cxButton1, openCinsi},   {ui->cxButton6, openPlaka},
-        {ui->cxButton8, openPlent}, {ui->cxButton9, openFormen}};
-    for (const auto &[button, open] : ekle)
-        connect(button, &QPushButton::clicked, this, guarded(this, [open = open] { open(); }));
+    // Each "add" button opens the lookup window of the field beside it.
+    const std::pair<QPushButton *, const char *> ekle[] = {
+        {ui->cxButton4, "SEMT"},  {ui->cxButton5, "MAHALLE"}, {ui->cxButton7, "CADDE"},
+        {ui->cxButton3, "SOKAK"}, {ui->cxButton1, "CINSI"},   {ui->cxButton6, "PLAKA"},
+        {ui->cxButton8, "PLENT"}, {ui->cxButton9, "EKIP_BASI"}};
+    for (const auto &[button, field] : ekle) {
+        const LookupTable *lookup = lookupByTripField(QLatin1String(field));
+        connect(button, &QPushButton::clicked, this, guarded(this, [lookup] { openLookup(*lookup); }));
+    }
 
     setEnterAsTab(true);
     addSaveShortcut(ui->btn_kaydet);
@@ -98,15 +89,10 @@ void TFrm_Sefer::bindEditors()
         {ui->cxDBLookupComboBox6, "PLAKA"},    {ui->cxDBCurrencyEdit5, "TONAJ"},
         {ui->cxDBLookupComboBox7, "PLENT"},    {ui->cxDBLookupComboBox8, "EKIP_BASI"},
         {ui->cxDBTextEdit4, "SEVK"},           {ui->cxDBCurrencyEdit1, "PRIM"}};
-    const std::pair<LookupEdit *, DataSource *> lists[] = {
-        {ui->cxDBLookupComboBox1, Frm_DataModule->Ds_Semt},  {ui->cxDBLookupComboBox2, Frm_DataModule->Ds_Mahalle},
-        {ui->cxDBLookupComboBox4, Frm_DataModule->Ds_Cadde}, {ui->cxDBLookupComboBox3, Frm_DataModule->Ds_Sokak},
-        {ui->cxDBLookupComboBox5, Frm_DataModule->Ds_Cinsi}, {ui->cxDBLookupComboBox6, Frm_DataModule->Ds_Plaka},
-        {ui->cxDBLookupComboBox7, Frm_DataModule->Ds_Plent}, {ui->cxDBLookupComboBox8, Frm_DataModule->Ds_Formen}};
-    for (const auto &[edit, list] : lists) {
-        auto *ds = static_cast<Dataset *>(list->record());
-        // The lookup table's own column: its name is the table's (FORMEN for EKIP_BASI).
-        edit->setList(ds, list->objectName().mid(3).toUpper());
+    for (const auto &[editor, field] : fields) {
+        if (const LookupTable *lookup = lookupByTripField(QLatin1String(field)))
+            static_cast<LookupEdit *>(editor)->setList(Frm_DataModule->*lookup->dataset,
+                                                       QLatin1String(lookup->table));
     }
     // Free text is as wide as its column.
     ui->cxDBTextEdit1->setMaxLength(50);
@@ -141,13 +127,13 @@ void TFrm_Sefer::FormCreate()
     for (Dataset *lookup : Frm_DataModule->lookupDatasets())
         if (!lookup->isOpen())
             lookup->open();
-    if (!trips::inspectMode())
+    if (m_mode != Mode::Inspect)
         Frm_DataModule->Tbl_Sefer->setRefuseEdits(false);
 }
 
 void TFrm_Sefer::FormShow()
 {
-    if (trips::inspectMode())
+    if (m_mode == Mode::Inspect)
         ui->btn_kaydet->setEnabled(false);
     ui->cxDBDateEdit1->setFocus(Qt::OtherFocusReason);
 }
@@ -195,9 +181,8 @@ bool TFrm_Sefer::survivesDeletion(const std::function<void()> &step)
 
 void TFrm_Sefer::FormClose()
 {
-    if (trips::inspectMode())
+    if (m_mode == Mode::Inspect)
         Frm_DataModule->Tbl_Sefer->setRefuseEdits(false);
-    trips::setInspectMode(false);
 }
 
 // ---------------------------------------------------------------------------------------------

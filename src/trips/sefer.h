@@ -15,11 +15,6 @@ class TFrm_Sefer;
 
 namespace trips {
 
-// The program-wide inspect flag: the trip list's "İncele" turns it on before it opens the
-// form, and the form turns it off when it closes.
-bool inspectMode();
-void setInspectMode(bool on);
-
 // Starting a new trip, shared by the main window's "Sefer Giriş " and the trip list's
 // "Sefer Ekle": a fresh row with today's date and the current time, posted uncommitted in
 // Tr_Edit and back in edit state, then the form.
@@ -31,7 +26,10 @@ class TFrm_Sefer : public EditDialog
 {
     Q_OBJECT
 public:
-    explicit TFrm_Sefer(QWidget *parent = nullptr);
+    // Inspecting: the row is only shown; "Kaydet" is disabled, and the dataset, which the
+    // opener set to refuse changes, is set back to take them when the form closes.
+    enum class Mode { Edit, Inspect };
+    explicit TFrm_Sefer(QWidget *parent = nullptr, Mode mode = Mode::Edit);
     ~TFrm_Sefer() override;
 
 private:
@@ -52,8 +50,10 @@ protected:
 
 private:
     std::unique_ptr<Ui::TFrm_Sefer> ui;
+    const Mode m_mode;
     bool m_shown = false;
 };
 
 extern QPointer<TFrm_Sefer> Frm_Sefer;
 void openSefer();
+void inspectSefer();

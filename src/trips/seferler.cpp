@@ -16,6 +16,7 @@
 #include "trips/kolon_ayarla.h"
 #include "trips/sefer.h"
 #include "trips/toplusefer.h"
+#include "trips/tripcolumns.h"
 #include "ui_seferler.h"
 #include "widgets/editors.h"
 #include "widgets/gridexport.h"
@@ -142,56 +143,7 @@ TFrm_Seferler::~TFrm_Seferler()
 void TFrm_Seferler::configureGrid()
 {
     GridView *view = cxGridDBBandedTableView1;
-    NumberDefinition *quantity = Frm_DataModule->miktar_ondalik_format;
-    struct Column
-    {
-        const char *field;
-        const char *caption;
-        Band band;
-        int position;
-        int width;
-        ColumnKind kind;
-        Summary summary;
-    };
-    // The view's column order; band and place give the order on screen.
-    const Column columns[] = {
-        {"EVRAKNO", "Evrak No", Band::Middle, 0, 85, ColumnKind::Text, Summary::None},
-        {"TARIH", "Tarih", Band::Left, 0, 85, ColumnKind::Date, Summary::Count},
-        {"SEMT", "Semt", Band::Middle, 2, 175, ColumnKind::Text, Summary::None},
-        {"TONAJ", "Tonaj", Band::Right, 1, 85, ColumnKind::Number, Summary::Sum},
-        {"MAHALLE", "Mahalle", Band::Middle, 3, 175, ColumnKind::Text, Summary::None},
-        {"SOKAK", "Sokak", Band::Middle, 5, 175, ColumnKind::Text, Summary::None},
-        {"CINSI", "Cinsi", Band::Middle, 6, 150, ColumnKind::Text, Summary::None},
-        {"SERINO", "Seri No", Band::Middle, 7, 85, ColumnKind::Text, Summary::None},
-        {"PLAKA", "Plaka", Band::Middle, 8, 95, ColumnKind::Text, Summary::None},
-        {"CADDE", "Cadde", Band::Middle, 4, 175, ColumnKind::Text, Summary::None},
-        {"PLENT", "Plent", Band::Middle, 9, 175, ColumnKind::Text, Summary::None},
-        {"EKIP_BASI", "Ekip Başı (Şoför)", Band::Middle, 10, 150, ColumnKind::Text, Summary::None},
-        {"SEVK", "Sevk", Band::Middle, 11, 200, ColumnKind::Text, Summary::None},
-        {"SAAT", "Saat", Band::Middle, 1, 65, ColumnKind::Time, Summary::None},
-        {"PRIM", "Prim Miktarı", Band::Right, 0, 85, ColumnKind::NumberPattern, Summary::Sum},
-    };
-    QList<ColumnSpec> specs;
-    for (const Column &c : columns) {
-        ColumnSpec s;
-        s.name = columnName(c.field);
-        s.caption = QString::fromUtf8(c.caption);
-        s.field = QLatin1String(c.field);
-        s.kind = c.kind;
-        s.band = c.band;
-        s.position = c.position;
-        s.width = c.width;
-        s.editable = false;
-        s.summary = c.summary;
-        // Each total in its column's format (the count as a whole number); the premium in the
-        // money format the trip form shows it in.
-        if (c.kind == ColumnKind::Number)
-            s.numberDefinition = quantity;
-        if (c.kind == ColumnKind::NumberPattern)
-            s.pattern = editors::moneyPattern();
-        specs << s;
-    }
-    view->setColumns(specs);
+    view->setColumns(tripColumnSpecs(TripGrid::List, kView));
     m_model = new DatasetModel(Tbl_Liste, this);
     view->setModel(m_model);
     view->setEditable(false);
@@ -401,10 +353,10 @@ void TFrm_Seferler::rereadKeepingFocus()
         cxGridDBBandedTableView1->setCurrentSourceRow(Tbl_Liste->currentRow());
 }
 
-// The bulk entry's "Kaydet" re-reads this list itself; its "İptal" leaves the list as it is.
+// The bulk entry's "Kaydet" has this list re-read; its "İptal" leaves the list as it is.
 void TFrm_Seferler::cxButton8Click()
 {
-    openTopluSefer();
+    openTopluSeferThen([this] { rereadKeepingFocus(); });
 }
 
 void TFrm_Seferler::cxButton1Click()
@@ -460,8 +412,7 @@ void TFrm_Seferler::cxButton3Click()
     if (id.isNull() || !findTrip(id, false))
         return;
     Frm_DataModule->Tbl_Sefer->setRefuseEdits(true);
-    trips::setInspectMode(true);
-    openSefer();
+    inspectSefer();
 }
 
 void TFrm_Seferler::cxButton4Click()
@@ -502,8 +453,7 @@ void TFrm_Seferler::cxButton26Click()
 
 void TFrm_Seferler::cxButton7Click()
 {
-    columnchooser::setTarget(columnchooser::Target::Seferler);
-    openKolon_Ayarla();
+    chooseColumnsOf(cxGridDBBandedTableView1);
 }
 
 // ---------------------------------------------------------------------------------------------

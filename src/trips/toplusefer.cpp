@@ -1,7 +1,5 @@
 #include "toplusefer.h"
 
-#include "trips/seferler.h"
-
 #include <QDate>
 #include <QMenu>
 #include <QScopedValueRollback>
@@ -10,8 +8,10 @@
 
 #include "data/datamodules.h"
 #include "data/datasetmodel.h"
+#include "data/lookuptables.h"
 #include "data/tabletotals.h"
 #include "definitions/lookups.h"
+#include "trips/tripcolumns.h"
 #include "ui_toplusefer.h"
 #include "widgets/editors.h"
 #include "widgets/gridtable.h"
@@ -26,6 +26,11 @@ QPointer<TFrm_TopluSefer> Frm_TopluSefer;
 void openTopluSefer()
 {
     openWindow(Frm_TopluSefer);
+}
+
+void openTopluSeferThen(std::function<void()> afterSave)
+{
+    openWindow(Frm_TopluSefer, std::move(afterSave));
 }
 
 namespace {
@@ -45,9 +50,9 @@ Dataset *sefer()
 
 } // namespace
 
-TFrm_TopluSefer::TFrm_TopluSefer(QWidget *parent)
+TFrm_TopluSefer::TFrm_TopluSefer(QWidget *parent, std::function<void()> afterSave)
     : EditDialog({Frm_DataModule->Tr_Edit, {Frm_DataModule->Tbl_Sefer}}, parent),
-      ui(std::make_unique<Ui::TFrm_TopluSefer>())
+      ui(std::make_unique<Ui::TFrm_TopluSefer>()), m_afterSave(std::move(afterSave))
 {
     ui->setupUi(this);
     cxGridDBBandedTableView1 = ui->cxGrid1->view();
@@ -83,19 +88,12 @@ void TFrm_TopluSefer::configureButtons()
     }
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    const struct
-    {
-        const char *name;
-        const char *caption;
-        void (*open)();
-    } items[] = {{"Semt1", "Semt", openSemt},     {"Mahalle1", "Mahalle", openMahelle},
-                 {"Cadde1", "Cadde", openCadde},  {"Sokak1", "Sokak", openSokak},
-                 {"Cinsi1", "Cinsi", openCinsi},  {"Plaka1", "Plaka", openPlaka},
-                 {"Plent1", "Plent", openPlent},  {"EkipBa1", "Ekip Başı (Şoför)", openFormen}};
-    for (const auto &item : items) {
-        QAction *action = PopupMenu1->addAction(QString::fromUtf8(item.caption));
-        action->setObjectName(QLatin1String(item.name));
-        connect(action, &QAction::triggered, this, guarded(this, [open = item.open] { open(); }));
+    // One entry per lookup the grid shows, in the grid's order, captioned as its column.
+    for (const TripColumn *column : lookupTripColumns()) {
+        const LookupTable *lookup = lookupByTripField(QLatin1String(column->field));
+        QAction *action = PopupMenu1->addAction(QString::fromUtf8(column->caption));
+        action->setObjectName(QLatin1String(lookup->entryMenuItem));
+        connect(action, &QAction::triggered, this, guarded(this, [lookup] { openLookup(*lookup); }));
     }
     ui->cxButton10->setMenu(PopupMenu1);
 }
@@ -103,70 +101,7 @@ void TFrm_TopluSefer::configureButtons()
 void TFrm_TopluSefer::configureGrid()
 {
     GridView *view = cxGridDBBandedTableView1;
-    TFrm_DataModule *dm = Frm_DataModule;
-    struct Column
-    {
-        const char *field;
-        const char *caption;
-        Band band;
-        int position;
-        int width;
-        ColumnKind kind;
-        CellEditor editor;
-        Summary summary = Summary::None;
-    };
-    // The view's column order; band and place give the order on screen.
-    const Column columns[] = {
-        {"EVRAKNO", "Evrak No", Band::Middle, 0, 85, ColumnKind::Text, editors::textCell(50)},
-        {"TARIH", "Tarih", Band::Left, 0, 85, ColumnKind::Date, editors::dateCell(), Summary::Count},
-        {"SEMT", "Semt", Band::Middle, 2, 175, ColumnKind::Text, editors::lookupCell(dm->Tbl_Semt, "SEMT")},
-        {"TONAJ", "Tonaj", Band::Right, 0, 85, ColumnKind::Number,
-         editors::numberCell(dm->miktar_ondalik_format), Summary::Sum},
-        {"MAHALLE", "Mahalle", Band::Middle, 3, 175, ColumnKind::Text,
-         editors::lookupCell(dm->Tbl_Mahalle, "MAHALLE")},
-        {"SOKAK", "Sokak", Band::Middle, 5, 175, ColumnKind::Text, editors::lookupCell(dm->Tbl_Sokak, "SOKAK")},
-        {"CINSI", "Cinsi", Band::Middle, 6, 150, ColumnKind::Text, editors::lookupCell(dm->Tbl_Cinsi, "CINSI")},
-        {"SERINO", "Seri No", Band::Middle, 7, 85, ColumnKind::Text, editors::textCell(50)},
-        {"PLAKA", "Plaka", Band::Middle, 8, 95, ColumnKind::Text, editors::lookupCell(dm->Tbl_Plaka, "PLAKA")},
-        {"CADDE", "Cadde", Band::Middle, 4, 175, ColumnKind::Text, editors::lookupCell(dm->Tbl_Cadde, "CADDE")},
-        {"PLENT", "Plent", Band::Middle, 9, 175, ColumnKind::Text,
-         editors::lookupCell(dm->Tbl_Plent, "PLENT", true)},
-        {"EKIP_BASI", "Ekip Başı (Şoför)", Band::Middle, 10, 150, ColumnKind::Text,
-         editors::lookupCell(dm->Tbl_Formen, "FORMEN")},
-        {"SEVK", "Sevk", Band::Middle, 11, 200, ColumnKind::Text, editors::textCell(50)},
-        {"SAAT", "Saat", Band::Middle, 1, 65, ColumnKind::Time, editors::timeCell()},
-        {"ID", "", Band::Left, 1, 60, ColumnKind::PlainNumber, {}},
-        {"PRIM", "Prim Miktarı", Band::Right, 1, 85, ColumnKind::NumberPattern, editors::moneyCell(),
-         Summary::Sum},
-    };
-    QList<ColumnSpec> specs;
-    for (const Column &c : columns) {
-        ColumnSpec s;
-        s.name = columnName(QLatin1String(c.field));
-        s.caption = QString::fromUtf8(c.caption);
-        s.field = QLatin1String(c.field);
-        s.kind = c.kind;
-        s.band = c.band;
-        s.position = c.position;
-        s.width = c.width;
-        s.editor = c.editor;
-        s.headerFilter = false;
-        // Each total in its column's format, the count as a whole number.
-        s.summary = c.summary;
-        if (c.kind == ColumnKind::Number)
-            s.numberDefinition = dm->miktar_ondalik_format;
-        if (c.kind == ColumnKind::NumberPattern) {
-            s.pattern = editors::moneyPattern();
-            s.nullText = QStringLiteral("0");
-        }
-        // The key: hidden, and the rows come in its order from the dataset itself.
-        if (s.field == QLatin1String("ID")) {
-            s.visible = false;
-            s.editable = false;
-            s.decimals = 0;
-        }
-        specs << s;
-    }
+    const QList<ColumnSpec> specs = tripColumnSpecs(TripGrid::BulkEntry, kView);
     view->setColumns(specs);
     // The footers count the whole table in the database, so no row is fetched for them.
     m_totals = new TableTotals(sefer(), QStringLiteral("SEFER"), {QStringLiteral("TONAJ"), QStringLiteral("PRIM")}, this);
@@ -302,9 +237,9 @@ void TFrm_TopluSefer::btn_kaydetClick()
 {
     if (!save())
         return;
-    // The trip list behind this window shows what is now stored.
-    if (Frm_Seferler)
-        Frm_Seferler->rereadKeepingFocus();
+    // The window behind this one shows what is now stored.
+    if (m_afterSave)
+        m_afterSave();
     leave(QDialog::Accepted);
 }
 

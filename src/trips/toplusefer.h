@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 #include "widgets/editdialog.h"
@@ -22,7 +23,8 @@ class TFrm_TopluSefer : public EditDialog
 {
     Q_OBJECT
 public:
-    explicit TFrm_TopluSefer(QWidget *parent = nullptr);
+    // `afterSave` runs once "Kaydet" has stored the trips, before the window closes.
+    explicit TFrm_TopluSefer(QWidget *parent = nullptr, std::function<void()> afterSave = {});
     ~TFrm_TopluSefer() override;
 
     GridView *cxGridDBBandedTableView1 = nullptr;
@@ -46,7 +48,10 @@ private:
     DatasetModel *m_model = nullptr;
     TableTotals *m_totals = nullptr;
     bool m_syncing = false;
+    std::function<void()> m_afterSave;
 };
 
 extern QPointer<TFrm_TopluSefer> Frm_TopluSefer;
 void openTopluSefer();
+// Opened from a window that shows the trips: `afterSave` brings that window up to date.
+void openTopluSeferThen(std::function<void()> afterSave);

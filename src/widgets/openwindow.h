@@ -28,10 +28,11 @@ inline QWidget *owner()
 
 } // namespace openwindow
 
-template <class W> void openWindow(QPointer<W> &ref)
+// `args` go to the window's constructor after its parent: what the opener tells this one window.
+template <class W, class... Args> void openWindow(QPointer<W> &ref, Args &&...args)
 {
     static_assert(std::is_base_of_v<QDialog, W>, "windows opened modally are dialogs");
-    auto *window = new W(openwindow::owner());
+    auto *window = new W(openwindow::owner(), std::forward<Args>(args)...);
     window->setAttribute(Qt::WA_DeleteOnClose);
     ref = window;
     // exec() deletes a WA_DeleteOnClose dialog before it returns.

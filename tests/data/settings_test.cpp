@@ -167,6 +167,28 @@ private slots:
         QCOMPARE(settings::readLoginEntries().firma, "Ş");
     }
 
+    // A Windows-1254 file cannot hold every character: the write is refused and the file kept,
+    // rather than a stand-in being stored that would read back as another name. A UTF-8 file
+    // holds them all.
+    void writeRefusesWhatTheEncodingCannotHold()
+    {
+        const QByteArray before("[ACILIS]\r\nANIMSA=False\r\nFIRMA=1\r\n");
+        writeFile("Acilis.ini", before);
+        bool thrown = false;
+        try {
+            settings::writeLoginEntries({"True", "Kalvora \u20BF", "ali"});
+        } catch (const std::runtime_error &e) {
+            thrown = true;
+            QVERIFY(QString::fromUtf8(e.what()).contains("FIRMA"));
+        }
+        QVERIFY(thrown);
+        QCOMPARE(readFile("Acilis.ini"), before);
+
+        writeFile("Acilis.ini", "\xEF\xBB\xBF" + before);
+        settings::writeLoginEntries({"True", "Kalvora \u20BF", "ali"});
+        QCOMPARE(settings::readLoginEntries().firma, "Kalvora \u20BF");
+    }
+
     void writeWithoutFolderThrows()
     {
         QVERIFY(QDir(settingsDir()).removeRecursively());

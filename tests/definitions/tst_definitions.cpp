@@ -13,6 +13,7 @@
 
 #include "data/datamodules.h"
 #include "data/formats.h"
+#include "data/lookuptables.h"
 #include "definitions/lookups.h"
 #include "definitions/tanimlar.h"
 #include "support/drive.h"
@@ -72,7 +73,7 @@ private:
     }
     Dataset *datasetOf(const Window &w)
     {
-        return Frm_DataModule->*(lookupMember(w.className)->dataset);
+        return Frm_DataModule->*(lookupByWindowClass(QLatin1String(w.className))->dataset);
     }
     void lookupData()
     {
@@ -162,7 +163,7 @@ private slots:
     {
         QFETCH(int, window);
         const Window &w = windows[window];
-        const QString column = lookupMember(w.className)->valueColumn;
+        const QString column = QLatin1String(lookupByWindowClass(QLatin1String(w.className))->table);
         std::shared_ptr<testsupport::MessageBoxRecord> asked;
         QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
             QVERIFY(f->dataset()->locate(column, unused));
@@ -192,7 +193,7 @@ private slots:
     {
         QFETCH(int, window);
         const Window &w = windows[window];
-        const QString column = lookupMember(w.className)->valueColumn;
+        const QString column = QLatin1String(lookupByWindowClass(QLatin1String(w.className))->table);
         std::shared_ptr<testsupport::MessageBoxRecord> told;
         QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
             QVERIFY(f->dataset()->locate(column, used));
@@ -288,7 +289,7 @@ private slots:
     {
         QFETCH(int, window);
         const Window &w = windows[window];
-        const QString column = lookupMember(w.className)->valueColumn;
+        const QString column = QLatin1String(lookupByWindowClass(QLatin1String(w.className))->table);
         const QString renamed = QStringLiteral("YENİ ŞIK");
         QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
             QVERIFY(f->dataset()->locate(column, used));

@@ -101,7 +101,6 @@ private slots:
     {
         sefer()->close();
         m_program.execute(QStringLiteral("delete from sefer"));
-        trips::setInspectMode(false);
         sefer()->setRefuseEdits(false);
     }
 
@@ -474,12 +473,11 @@ private slots:
     void inspectThenEdit()
     {
         seedTrip(51);
-        trips::setInspectMode(true);
         sefer()->setRefuseEdits(true);
         bool saveEnabled = true;
         std::shared_ptr<testsupport::MessageBoxRecord> refusedText, refusedTonnage;
         QString textAfter;
-        QVERIFY(driveSefer(openSefer, [&](TFrm_Sefer *f) {
+        QVERIFY(driveSefer(inspectSefer, [&](TFrm_Sefer *f) {
             saveEnabled = child<QPushButton>(f, "btn_kaydet")->isEnabled();
             refusedText = answerNextMessageBox(QMessageBox::Ok);
             child(f, "cxDBTextEdit1")->setFocus();
@@ -504,7 +502,6 @@ private slots:
         QVERIFY(!saveEnabled);
         QCOMPARE(refusedText->icon, QMessageBox::Critical);
         QCOMPARE(textAfter, QStringLiteral("A1"));
-        QVERIFY(!trips::inspectMode());
         QVERIFY(!sefer()->refusesEdits());
         QCOMPARE(query(QStringLiteral("select evrakno from sefer where id = 51")).toString(), QStringLiteral("A1"));
         QCOMPARE(query(QStringLiteral("select tonaj from sefer where id = 51")).toDouble(), 5.0);

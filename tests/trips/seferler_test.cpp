@@ -348,7 +348,6 @@ private slots:
             click(w, "cxButton3"); // İncele
             QVERIFY(seen->shown);
             QVERIFY(!seen->kaydetEnabled);
-            QVERIFY(!trips::inspectMode());
             QVERIFY(!Frm_DataModule->Tbl_Sefer->refusesEdits());
         }));
     }
@@ -597,7 +596,6 @@ private slots:
             QCOMPARE(listed(w), (QStringList{"A-1", "C-3"}));
         }));
         QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 3);
-        QVERIFY(!trips::inspectMode());
         QVERIFY(!Frm_DataModule->Tbl_Sefer->refusesEdits());
         Frm_DataModule->Tr_Edit->commitRetaining();
         QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 3);
