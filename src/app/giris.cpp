@@ -18,9 +18,9 @@
 #include "data/settings.h"
 #include "maker.h"
 #include "ui_giris.h"
-#include "widgets/guard.h"
-#include "widgets/openwindow.h"
-#include "widgets/messages.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/openwindow.h"
+#include "widgets/base/messages.h"
 
 namespace {
 QString g_databaseFolder;

@@ -1,6 +1,6 @@
 #include "definitions/lookups.h"
 
-#include "widgets/openwindow.h"
+#include "widgets/base/openwindow.h"
 
 QPointer<TFrm_Cinsi> Frm_Cinsi;
 void openCinsi()

@@ -5,8 +5,8 @@
 #include "data/datamodules.h"
 #include "data/fieldlink.h"
 #include "ui_tanimlar.h"
-#include "widgets/guard.h"
-#include "widgets/openwindow.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/openwindow.h"
 
 QPointer<TFrm_Tanimlar> Frm_Tanimlar;
 

@@ -8,10 +8,10 @@
 #include "data/fieldlink.h"
 #include "definitions/lookups.h"
 #include "ui_sefer.h"
-#include "widgets/editors.h"
-#include "widgets/guard.h"
-#include "widgets/messages.h"
-#include "widgets/openwindow.h"
+#include "widgets/editors/editors.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/messages.h"
+#include "widgets/base/openwindow.h"
 
 QPointer<TFrm_Sefer> Frm_Sefer;
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "widgets/editdialog.h"
+#include "widgets/editors/editdialog.h"
 
 class DatasetModel;
 class GridView;

@@ -27,10 +27,10 @@
 #include "support/drive.h"
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
-#include "widgets/editors.h"
-#include "widgets/grid.h"
-#include "widgets/messages.h"
-#include "widgets/verticalgrid.h"
+#include "widgets/editors/editors.h"
+#include "widgets/grid/grid.h"
+#include "widgets/base/messages.h"
+#include "widgets/editors/verticalgrid.h"
 
 using testsupport::answerNextMessageBox;
 using testsupport::drive;

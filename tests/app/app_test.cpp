@@ -30,8 +30,8 @@
 #include "data/settings.h"
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
-#include "widgets/messages.h"
-#include "widgets/openwindow.h"
+#include "widgets/base/messages.h"
+#include "widgets/base/openwindow.h"
 
 using testsupport::TempInstallation;
 

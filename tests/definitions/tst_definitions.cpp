@@ -18,8 +18,8 @@
 #include "support/drive.h"
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
-#include "widgets/gridcolumn.h"
-#include "widgets/gridview.h"
+#include "widgets/columns/gridcolumn.h"
+#include "widgets/grid/gridview.h"
 
 using testsupport::answerNextMessageBox;
 using testsupport::queryValue;

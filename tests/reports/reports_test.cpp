@@ -40,12 +40,12 @@
 #include "support/filedialog.h"
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
-#include "widgets/chartwindow.h"
-#include "widgets/editors.h"
-#include "widgets/grid.h"
-#include "widgets/gridview.h"
-#include "widgets/tablecommands.h"
-#include "widgets/pivotgrid.h"
+#include "widgets/charts/chartwindow.h"
+#include "widgets/editors/editors.h"
+#include "widgets/grid/grid.h"
+#include "widgets/grid/gridview.h"
+#include "widgets/commands/tablecommands.h"
+#include "widgets/pivot/pivotgrid.h"
 #include "xls/xlsreader.h"
 
 Q_DECLARE_METATYPE(std::function<void()>)

@@ -20,8 +20,8 @@
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
 #include "trips/sefer.h"
-#include "widgets/editors.h"
-#include "widgets/messages.h"
+#include "widgets/editors/editors.h"
+#include "widgets/base/messages.h"
 
 using testsupport::answerNextMessageBox;
 using testsupport::queryValue;

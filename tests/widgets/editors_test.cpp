@@ -18,7 +18,7 @@
 #include "data/formats.h"
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
-#include "widgets/editors.h"
+#include "widgets/editors/editors.h"
 
 using testsupport::answerNextMessageBox;
 

@@ -17,11 +17,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "widgets/editors.h"
-#include "widgets/grid.h"
-#include "widgets/gridheader.h"
-#include "widgets/gridmodel.h"
-#include "widgets/gridtable.h"
+#include "widgets/editors/editors.h"
+#include "widgets/grid/grid.h"
+#include "widgets/grid/gridheader.h"
+#include "widgets/grid/gridmodel.h"
+#include "widgets/grid/gridtable.h"
 #include "testmodels.h"
 
 namespace {

@@ -28,13 +28,13 @@
 #include <QValueAxis>
 
 #include "data/formats.h"
-#include "widgets/chartwindow.h"
-#include "widgets/gridview.h"
-#include "widgets/pivotsheet.h"
-#include "widgets/tablecommands.h"
-#include "widgets/tableprint.h"
-#include "widgets/tablesheet.h"
-#include "widgets/tablexlsx.h"
+#include "widgets/charts/chartwindow.h"
+#include "widgets/grid/gridview.h"
+#include "widgets/pivot/pivotsheet.h"
+#include "widgets/commands/tablecommands.h"
+#include "widgets/output/tableprint.h"
+#include "widgets/output/tablesheet.h"
+#include "widgets/output/tablexlsx.h"
 #include "widgets/testmodels.h"
 
 namespace {
