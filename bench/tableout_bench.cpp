@@ -16,6 +16,7 @@
 #include "data/formats.h"
 #include "widgets/grid/gridview.h"
 #include "widgets/output/tableprint.h"
+#include "widgets/grid/gridsheet.h"
 #include "widgets/output/tablesheet.h"
 #include "widgets/output/tablexlsx.h"
 

@@ -3,7 +3,7 @@
 #include "data/datamodules.h"
 #include "data/datasetmodel.h"
 #include "widgets/grid/grid.h"
-#include "widgets/output/gridexport.h"
+#include "widgets/grid/gridsheet.h"
 #include "widgets/base/openwindow.h"
 #include "widgets/commands/tablecommands.h"
 

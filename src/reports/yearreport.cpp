@@ -19,6 +19,7 @@
 #include "widgets/grid/grid.h"
 #include "widgets/grid/gridmodel.h"
 #include "widgets/grid/gridview.h"
+#include "widgets/grid/gridsheet.h"
 #include "widgets/output/gridexport.h"
 #include "widgets/base/guard.h"
 #include "widgets/commands/tablecommands.h"

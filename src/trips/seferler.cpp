@@ -18,7 +18,7 @@
 #include "trips/toplusefer.h"
 #include "ui_seferler.h"
 #include "widgets/editors/editors.h"
-#include "widgets/output/gridexport.h"
+#include "widgets/grid/gridsheet.h"
 #include "widgets/commands/tablecommands.h"
 #include "widgets/grid/gridview.h"
 #include "widgets/base/guard.h"

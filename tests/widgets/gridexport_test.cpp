@@ -7,6 +7,7 @@
 #include <freexl.h>
 
 #include "data/formats.h"
+#include "widgets/grid/gridsheet.h"
 #include "widgets/output/gridexport.h"
 #include "widgets/grid/gridview.h"
 #include "widgets/testmodels.h"

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "widgets/grid/gridsheet.h"
 #include "widgets/grid/gridview.h"
 #include "widgets/base/guard.h"
 #include "widgets/pivot/pivotgrid.h"

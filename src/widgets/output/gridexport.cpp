@@ -5,8 +5,8 @@
 
 #include "data/formats.h"
 #include "widgets/columns/gridcolumn.h"
-#include "widgets/grid/gridview.h"
 #include "widgets/output/savedialog.h"
+#include "widgets/output/tablesheet.h"
 #include "xls/error.h"
 #include "xls/tablewriter.h"
 #include "xls/workbook.h"
@@ -97,65 +97,54 @@ QString numberFormatOf(const GridColumn *c)
 
 namespace {
 
-xls::Cell cellOf(const QVariant &v, const GridColumn *c, xls::StyleId style)
+// The sheet already holds each cell as a file may carry it; .xls writes truth values as the
+// words "True" and "False".
+xls::Cell cellOf(const QVariant &v, xls::StyleId style)
 {
-    if (v.isNull() || c->kind() == ColumnKind::Image)
-        return {};
-    if (c->kind() == ColumnKind::Masked)
-        return xls::Cell(c->displayText(v), style);
-    if (c->kind() == ColumnKind::Check)
+    if (v.typeId() == QMetaType::Bool)
         return xls::Cell(v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
-    if (c->isNumeric()) {
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        if (ok)
-            return xls::Cell(d, style);
-    }
     return xls::Cell::fromVariant(v, style);
 }
 
 } // namespace
 
-bool writeGrid(GridView *view, const QString &path, QWidget *parent)
+bool writeSheet(TableSheet &sheet, const QString &path, QWidget *parent)
 {
-    const QList<GridExportColumn> columns = view->exportColumns();
+    const int columns = sheet.columnCount();
+    const SheetRow captions = sheet.headerRowCount() > 0 ? sheet.headerRow(sheet.headerRowCount() - 1) : SheetRow();
     xls::Workbook book;
     QList<xls::Column> header;
     QList<xls::StyleId> styles;
-    for (const GridExportColumn &c : columns) {
-        const QString format = numberFormatOf(c.column);
-        styles << (format.isEmpty() ? xls::StyleId() : book.style(xls::Style{format, false}));
-        header << xls::Column{c.caption, c.width, styles.last()};
+    for (int c = 0; c < columns; ++c) {
+        const SheetColumn column = sheet.column(c);
+        styles << (column.numberFormat.isEmpty() ? xls::StyleId()
+                                                 : book.style(xls::Style{column.numberFormat, false}));
+        header << xls::Column{size_t(c) < captions.size() ? captions[size_t(c)].text : QString(), column.width,
+                              styles.last()};
     }
-    const int rows = view->exportRowCount();
+    const int rows = sheet.rowCount();
     Progress progress(parent);
 
     xls::TableWriter table(book, QStringLiteral("Sayfa"), header);
+    SheetRow row;
+    QList<xls::Cell> cells;
     for (int r = 0; r < rows; ++r) {
-        const QVariantList values = view->exportRow(r);
-        QList<xls::Cell> cells;
-        cells.reserve(values.size());
-        for (int i = 0; i < values.size() && i < columns.size(); ++i)
-            cells << cellOf(values[i], columns[i].column, styles[i]);
+        sheet.row(r, row, false);
+        cells.clear();
+        for (int i = 0; i < int(row.size()) && i < columns; ++i)
+            cells << cellOf(row[size_t(i)].value, styles[i]);
         table.addRow(cells);
         if ((r & 1023) == 0 && !progress.rows(r, rows))
             return false;
     }
-    // A grid without a footer on screen has none in the file either.
-    const QVariantList footer = view->isFooterVisible() ? view->exportFooter() : QVariantList();
-    QList<xls::Cell> footerCells;
-    for (int i = 0; i < footer.size() && i < columns.size(); ++i)
-        footerCells << (footer[i].isNull() ? xls::Cell() : xls::Cell::fromVariant(footer[i]));
-    table.finish(footerCells);
+    // The .xls table has one footer row: the sheet's first, when it has one.
+    QList<xls::Cell> footer;
+    if (sheet.footerRowCount() > 0)
+        for (const SheetCell &cell : sheet.footerRow(0))
+            if (footer.size() < columns)
+                footer << (cell.value.isNull() ? xls::Cell() : xls::Cell::fromVariant(cell.value));
+    table.finish(footer);
     return book.save(path, progress.saving());
-}
-
-void exportWithDialog(GridView *view, QWidget *parent, const QString &filter)
-{
-    const QString path = askFileName(parent, filter);
-    if (path.isEmpty())
-        return;
-    writeGrid(view, path, parent);
 }
 
 } // namespace gridexport

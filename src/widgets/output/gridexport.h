@@ -1,7 +1,7 @@
 #pragma once
-// Writes what a grid view shows to an Excel 97-2003 workbook: a header row of the visible
-// columns' captions, every shown row in the view's order after its filter, each cell in its
-// own type, then the footer's totals when the grid shows a footer.
+// Writes a table sheet to an Excel 97-2003 workbook: a header row of the columns' captions,
+// every row of the sheet in its order, each cell in its own type, then the sheet's footer.
+// A grid goes through its sheet (widgets/grid/gridsheet.h), as it does to paper and .xlsx.
 
 #include <QString>
 
@@ -10,9 +10,9 @@
 #include "xls/workbook.h"
 
 class GridColumn;
-class GridView;
 class QProgressDialog;
 class QWidget;
+class TableSheet;
 
 namespace gridexport {
 
@@ -46,13 +46,9 @@ QString withXlsExtension(const QString &path);
 // user cancels.
 QString askFileName(QWidget *parent, const QString &filter);
 
-// Writes the view; a progress dialog with a cancel button appears when it takes longer than
-// a moment. False when the user cancelled (no file is left); throws xls::Error with the
-// component texts when the file cannot be created or written.
-bool writeGrid(GridView *view, const QString &path, QWidget *parent);
-
-// The whole command: dialog, then write. Failures are shown in the general error box by the
-// caller's guard (xls::Error is a std::exception).
-void exportWithDialog(GridView *view, QWidget *parent, const QString &filter);
+// Writes a sheet of one heading row; a progress dialog with a cancel button appears when it
+// takes longer than a moment. False when the user cancelled (no file is left); throws
+// xls::Error with the component texts when the file cannot be created or written.
+bool writeSheet(TableSheet &sheet, const QString &path, QWidget *parent);
 
 } // namespace gridexport

@@ -12,8 +12,6 @@
 
 #include "widgets/columns/gridcolumn.h"
 
-class GridView;
-
 struct SheetColumn
 {
     int width = 80; // pixels, as the screen shows the column
@@ -58,27 +56,4 @@ public:
     virtual SheetRow footerRow(int) const { return {}; }
     // Whether any cell spans others (a spreadsheet writer then keeps the sheet in memory).
     virtual bool hasSpans() const { return false; }
-};
-
-// What a grid view shows: the visible columns in screen order with their widths and formats,
-// the rows after its filter in its order, each cell in the window's cell style, then the
-// footer's totals when the footer is shown.
-class GridSheet : public TableSheet
-{
-public:
-    explicit GridSheet(GridView *view);
-
-    int columnCount() const override { return int(m_columns.size()); }
-    SheetColumn column(int c) const override;
-    int fixedColumns() const override { return m_fixed; }
-    SheetRow headerRow(int r) const override;
-    int rowCount() override;
-    void row(int r, SheetRow &out, bool texts = true) const override;
-    int footerRowCount() const override;
-    SheetRow footerRow(int r) const override;
-
-private:
-    GridView *m_view;
-    std::vector<GridColumn *> m_columns;
-    int m_fixed = 0;
 };

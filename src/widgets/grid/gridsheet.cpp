@@ -1,8 +1,8 @@
-#include "widgets/output/tablesheet.h"
+#include "widgets/grid/gridsheet.h"
 
-#include "widgets/output/gridexport.h"
 #include "widgets/grid/gridmodel.h"
 #include "widgets/grid/gridview.h"
+#include "widgets/output/gridexport.h"
 
 GridSheet::GridSheet(GridView *view) : m_view(view)
 {
@@ -40,15 +40,32 @@ void GridSheet::row(int r, SheetRow &out, bool texts) const
     const int source = style ? m_view->sourceRow(r) : -1;
     out.resize(m_columns.size());
     for (size_t i = 0; i < m_columns.size(); ++i) {
-        const int c = m_columns[i]->index();
+        const GridColumn *column = m_columns[i];
+        const int c = column->index();
         SheetCell &cell = out[i];
         cell.value = model->rawValue(r, c);
-        if (m_columns[i]->isNumeric() && !cell.value.isNull()) {
-            // Numbers stored as text by the database still go out as numbers.
-            bool ok = false;
-            const double d = cell.value.toDouble(&ok);
-            if (ok)
-                cell.value = d;
+        if (!cell.value.isNull()) {
+            switch (column->kind()) {
+            case ColumnKind::Image:
+                // The icon is the column's, not the row's: there is nothing to write.
+                cell.value = QVariant();
+                break;
+            case ColumnKind::Masked:
+                // The stored text (a password) never leaves the screen's mask.
+                cell.value = model->displayText(r, c);
+                break;
+            case ColumnKind::Check:
+                cell.value = cell.value.toBool();
+                break;
+            default:
+                if (column->isNumeric()) {
+                    // Numbers stored as text by the database still go out as numbers.
+                    bool ok = false;
+                    const double d = cell.value.toDouble(&ok);
+                    if (ok)
+                        cell.value = d;
+                }
+            }
         }
         if (texts)
             cell.text = model->displayText(r, c);
@@ -74,3 +91,21 @@ SheetRow GridSheet::footerRow(int) const
         out.push_back(SheetCell{.value = m_view->summaryValue(c), .text = m_view->summaryText(c), .bold = true});
     return out;
 }
+
+namespace gridexport {
+
+bool writeGrid(GridView *view, const QString &path, QWidget *parent)
+{
+    GridSheet sheet(view);
+    return writeSheet(sheet, path, parent);
+}
+
+void exportWithDialog(GridView *view, QWidget *parent, const QString &filter)
+{
+    const QString path = askFileName(parent, filter);
+    if (path.isEmpty())
+        return;
+    writeGrid(view, path, parent);
+}
+
+} // namespace gridexport
