@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScreen>
 #include <QStyle>
 #include <QUrl>
 #include <QUrlQuery>
@@ -20,6 +19,7 @@
 #include "ui_giris.h"
 #include "widgets/base/guard.h"
 #include "widgets/base/openwindow.h"
+#include "widgets/base/workarea.h"
 #include "widgets/base/messages.h"
 
 namespace {
@@ -65,8 +65,7 @@ TFrm_Giris::TFrm_Giris(QWidget *parent)
 
     adjustSize();
     setFixedSize(size());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    workarea::centre(this);
 
     // The alias cache of connection parameters that the login clears at this point does not
     // exist on this platform, so there is nothing to delete.

@@ -69,4 +69,11 @@ void fitFrame(QWidget *window, Sizing sizing)
     new Fit(window, sizing);
 }
 
+void centre(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        window->move(screen->availableGeometry().center() - window->rect().center());
+}
+
 } // namespace workarea

@@ -17,4 +17,7 @@ enum class Sizing { Fixed, Resizable };
 // windows cannot be resized; resizable ones get the size as their starting size.
 void fitFrame(QWidget *window, Sizing sizing);
 
+// Places the window in the middle of its screen's work area (the login, the definitions).
+void centre(QWidget *window);
+
 } // namespace workarea
