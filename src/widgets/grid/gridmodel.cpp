@@ -1,11 +1,8 @@
 #include "widgets/grid/gridmodel.h"
-
-#include <QCollator>
-#include <QCollatorSortKey>
+#include "widgets/grid/gridcolumncache.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -17,104 +14,9 @@ namespace {
 // Beyond this many changed rows one re-sort and reset is cheaper than moving rows one by one.
 constexpr int kRowByRowLimit = 32;
 
-const QCollator &turkishCollator()
-{
-    static const QCollator c(QLocale(QLocale::Turkish, QLocale::Turkey));
-    return c;
-}
-
-quint64 bitsOf(double v)
-{
-    quint64 b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
 const QString kIndicator = QStringLiteral("▶");
 
 } // namespace
-
-// Per grid column: every source row's distinct-value id, the distinct displayed texts
-// (plain and case folded), their Turkish collation rank, and numeric values for sorting
-// and sums. Text columns are distinct by text, the others by value.
-struct GridModel::ColumnCache
-{
-    bool valid = false;     // ids, texts and values
-    bool hasValues = false; // values alone are enough for sums
-    std::vector<int> id;        // per source row
-    std::vector<double> values; // per source row; NaN for null (non-text columns only)
-    QStringList texts;          // per id
-    QStringList folded;         // per id
-    std::vector<double> idValue; // per id (non-text columns)
-    std::vector<int> uses;      // per id: how many rows hold it
-    QHash<QString, int> byText;
-    QHash<quint64, int> byValue;
-    bool ranked = false;
-    std::vector<int> rank;   // per id
-    std::vector<int> byRank; // ids in collation order
-    // Filter state: pass per id.
-    bool filtered = false;
-    FilterCondition condition;
-    QString foldedCondition;
-    std::vector<char> pass;
-
-    void clear() { *this = ColumnCache(); }
-
-    int addDistinct(const QString &text, double value)
-    {
-        const int n = int(texts.size());
-        texts.append(text);
-        folded.append(FilterCondition::fold(text));
-        idValue.push_back(value);
-        uses.push_back(0);
-        if (ranked) {
-            // Insert in collation order and shift the ranks after it.
-            const auto &coll = turkishCollator();
-            const auto it = std::lower_bound(byRank.begin(), byRank.end(), n, [&](int a, int) {
-                return coll.compare(texts[a], text) < 0;
-            });
-            const int r = int(it - byRank.begin());
-            byRank.insert(it, n);
-            for (int &x : rank)
-                if (x >= r)
-                    ++x;
-            rank.push_back(r);
-        }
-        if (filtered)
-            pass.push_back(condition.matches(folded.back(), foldedCondition));
-        return n;
-    }
-
-    void ensureRanked()
-    {
-        if (ranked)
-            return;
-        const auto &coll = turkishCollator();
-        const int n = int(texts.size());
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(n);
-        for (const QString &t : std::as_const(texts))
-            keys.push_back(coll.sortKey(t));
-        byRank.resize(n);
-        std::iota(byRank.begin(), byRank.end(), 0);
-        std::stable_sort(byRank.begin(), byRank.end(),
-                         [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
-        rank.assign(n, 0);
-        for (int i = 0; i < n; ++i)
-            rank[byRank[i]] = i;
-        ranked = true;
-    }
-
-    void setFilter(const FilterCondition &c)
-    {
-        filtered = true;
-        condition = c;
-        foldedCondition = FilterCondition::fold(c.text);
-        pass.resize(texts.size());
-        for (qsizetype i = 0; i < texts.size(); ++i)
-            pass[i] = c.matches(folded[i], foldedCondition);
-    }
-};
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -194,123 +96,6 @@ void GridModel::setColumns(const QList<GridColumn *> &columns)
     m_filters.clear();
     onSourceReset();
     endResetModel();
-}
-
-void GridModel::dropCaches()
-{
-    for (auto *c : m_caches)
-        delete c;
-    m_caches.assign(m_columns.size(), nullptr);
-    m_summaries.clear();
-}
-
-GridModel::ColumnCache &GridModel::cache(int column)
-{
-    if (m_caches.size() != size_t(m_columns.size()))
-        m_caches.resize(m_columns.size(), nullptr);
-    auto *&c = m_caches[column];
-    if (!c)
-        c = new ColumnCache;
-    if (c->valid)
-        return *c;
-    const bool filtered = c->filtered;
-    const FilterCondition condition = c->condition;
-    c->clear();
-    c->valid = true;
-    c->hasValues = true;
-    c->id.resize(m_sourceRows);
-    if (!m_columns[column]->isTextual())
-        c->values.resize(m_sourceRows);
-    updateCachedRows(column, 0, m_sourceRows - 1, false);
-    if (filtered)
-        c->setFilter(condition);
-    return *c;
-}
-
-const std::vector<double> &GridModel::values(int column)
-{
-    if (m_caches.size() != size_t(m_columns.size()))
-        m_caches.resize(m_columns.size(), nullptr);
-    auto *&c = m_caches[column];
-    if (!c)
-        c = new ColumnCache;
-    if (!c->hasValues) {
-        c->values.resize(m_sourceRows);
-        updateValues(column, 0, m_sourceRows - 1);
-        c->hasValues = true;
-    }
-    return c->values;
-}
-
-void GridModel::updateValues(int column, int first, int last)
-{
-    ColumnCache &c = *m_caches[column];
-    const GridColumn *col = m_columns[column];
-    const int sc = col->sourceColumn();
-    for (int r = first; r <= last; ++r) {
-        const auto v = col->numericValue(m_source->index(r, sc).data(Qt::EditRole));
-        c.values[r] = v ? *v : std::numeric_limits<double>::quiet_NaN();
-    }
-}
-
-// Fills the cache entries of rows first..last from the source, keeping use counts.
-void GridModel::updateCachedRows(int column, int first, int last, bool replace)
-{
-    ColumnCache &c = *m_caches[column];
-    const GridColumn *col = m_columns[column];
-    const int sc = col->sourceColumn();
-    const bool text = col->isTextual();
-    for (int r = first; r <= last; ++r) {
-        const QVariant raw = m_source->index(r, sc).data(Qt::EditRole);
-        int id;
-        if (text) {
-            const QString t = raw.toString();
-            auto it = c.byText.constFind(t);
-            if (it == c.byText.constEnd())
-                it = c.byText.insert(t, c.addDistinct(t, 0));
-            id = *it;
-        } else {
-            const auto v = col->numericValue(raw);
-            const double d = v ? *v : std::numeric_limits<double>::quiet_NaN();
-            const quint64 key = v ? bitsOf(d) : ~quint64(0);
-            auto it = c.byValue.constFind(key);
-            if (it == c.byValue.constEnd())
-                // Filters see an empty value as blank, whatever text it shows.
-                it = c.byValue.insert(key, c.addDistinct(v ? col->displayText(raw) : QString(), d));
-            id = *it;
-            c.values[r] = d;
-        }
-        if (replace)
-            --c.uses[c.id[r]];
-        c.id[r] = id;
-        ++c.uses[id];
-    }
-}
-
-void GridModel::columnFormatChanged(int column)
-{
-    if (column < 0 || column >= m_columns.size())
-        return;
-    auto *c = size_t(column) < m_caches.size() ? m_caches[column] : nullptr;
-    if (c && c->valid && !m_columns[column]->isTextual()) {
-        // Values stay; only their texts change.
-        const GridColumn *col = m_columns[column];
-        for (qsizetype i = 0; i < c->texts.size(); ++i) {
-            const double v = c->idValue[i];
-            c->texts[i] = std::isnan(v) ? QString() : col->displayText(v);
-            c->folded[i] = FilterCondition::fold(c->texts[i]);
-        }
-        if (c->filtered) {
-            c->setFilter(c->condition);
-            beginResetModel();
-            rebuildVisible();
-            endResetModel();
-        }
-    }
-    m_summaries.clear();
-    if (rowCount() > 0)
-        emit dataChanged(index(0, column), index(rowCount() - 1, column));
-    emit summariesChanged();
 }
 
 int GridModel::rowCount(const QModelIndex &parent) const
