@@ -1,11 +1,11 @@
 #include "widgets/output/gridexport.h"
 
-#include <QFileInfo>
 #include <QProgressDialog>
 
 #include "data/formats.h"
 #include "widgets/columns/gridcolumn.h"
 #include "widgets/output/savedialog.h"
+#include "widgets/output/tableprint.h"
 #include "widgets/output/tablesheet.h"
 #include "xls/error.h"
 #include "xls/tablewriter.h"
@@ -27,10 +27,7 @@ QString dialogFilter(const QString &filter)
 
 QString withXlsExtension(const QString &path)
 {
-    const QFileInfo fi(path);
-    const QString suffix = fi.suffix();
-    const QString base = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
-    return base + QStringLiteral(".xls");
+    return tableprint::withExtension(path, QStringLiteral("xls"));
 }
 
 QString askFileName(QWidget *parent, const QString &filter)
