@@ -14,8 +14,8 @@
 
 #include "bench.h"
 #include "../tests/widgets/testmodels.h"
-#include "widgets/gridheader.h"
-#include "widgets/gridview.h"
+#include "widgets/grid/gridheader.h"
+#include "widgets/grid/gridview.h"
 
 namespace {
 

@@ -27,10 +27,10 @@
 #include "reports/aylikrapor2.h"
 #include "reports/faaliyet.h"
 #include "reports/icmal.h"
-#include "widgets/gridmodel.h"
-#include "widgets/gridview.h"
-#include "widgets/pivotgrid.h"
-#include "widgets/pivottable.h"
+#include "widgets/grid/gridmodel.h"
+#include "widgets/grid/gridview.h"
+#include "widgets/pivot/pivotgrid.h"
+#include "widgets/pivot/pivottable.h"
 
 namespace {
 

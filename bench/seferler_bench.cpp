@@ -22,8 +22,8 @@
 #include "data/queryrecord.h"
 #include "trips/sefer.h"
 #include "trips/seferler.h"
-#include "widgets/gridmodel.h"
-#include "widgets/gridview.h"
+#include "widgets/grid/gridmodel.h"
+#include "widgets/grid/gridview.h"
 
 namespace {
 

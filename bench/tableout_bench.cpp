@@ -14,10 +14,11 @@
 #include "data/datasetmodel.h"
 #include "data/fb.h"
 #include "data/formats.h"
-#include "widgets/gridview.h"
-#include "widgets/tableprint.h"
-#include "widgets/tablesheet.h"
-#include "widgets/tablexlsx.h"
+#include "widgets/grid/gridview.h"
+#include "widgets/output/tableprint.h"
+#include "widgets/grid/gridsheet.h"
+#include "widgets/output/tablesheet.h"
+#include "widgets/output/tablexlsx.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "data/datamodules.h"
 #include "data/fb.h"
 #include "trips/toplusefer.h"
-#include "widgets/gridcolumn.h"
-#include "widgets/gridview.h"
+#include "widgets/columns/gridcolumn.h"
+#include "widgets/grid/gridview.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "data/errortext.h"
 #include "journal.h"
 #include "soak.h"
-#include "widgets/guard.h"
-#include "widgets/messages.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/messages.h"
 
 namespace soak {
 

@@ -7,9 +7,9 @@
 
 #include "data/datamodules.h"
 #include "data/datasetmodel.h"
-#include "widgets/grid.h"
-#include "widgets/guard.h"
-#include "widgets/messages.h"
+#include "widgets/grid/grid.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/messages.h"
 
 AdminForm::AdminForm(Dataset *dataset, QWidget *parent)
     : EditDialog({Frm_DataModule_Firma->IBTransaction, {dataset}}, parent), m_dataset(dataset)

@@ -11,10 +11,10 @@
 #include <QPointer>
 
 #include "admin/rights.h"
-#include "widgets/editdialog.h"
-#include "widgets/gridcolumn.h"
-#include "widgets/openwindow.h"
-#include "widgets/verticalgrid.h"
+#include "widgets/editors/editdialog.h"
+#include "widgets/columns/gridcolumn.h"
+#include "widgets/base/openwindow.h"
+#include "widgets/editors/verticalgrid.h"
 
 class Dataset;
 class Grid;

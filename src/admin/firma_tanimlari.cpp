@@ -8,8 +8,8 @@
 #include "data/datamodules.h"
 #include "data/settings.h"
 #include "ui_firma_tanimlari.h"
-#include "widgets/guard.h"
-#include "widgets/messages.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/messages.h"
 
 QPointer<TFrm_Firma_Tanimlari> Frm_Firma_Tanimlari;
 

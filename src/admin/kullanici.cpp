@@ -7,8 +7,8 @@
 #include "data/datamodules.h"
 #include "data/passwords.h"
 #include "ui_kullanici.h"
-#include "widgets/guard.h"
-#include "widgets/messages.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/messages.h"
 
 QPointer<TFrm_Kullanici> Frm_Kullanici;
 

@@ -2,7 +2,7 @@
 
 #include "data/datamodules.h"
 #include "data/session.h"
-#include "widgets/messages.h"
+#include "widgets/base/messages.h"
 
 namespace rights {
 

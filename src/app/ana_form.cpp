@@ -20,10 +20,10 @@
 #include "trips/seferler.h"
 #include "hakkinda.h"
 #include "ui_ana_form.h"
-#include "widgets/guard.h"
-#include "widgets/messages.h"
-#include "widgets/openwindow.h"
-#include "widgets/workarea.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/messages.h"
+#include "widgets/base/openwindow.h"
+#include "widgets/base/workarea.h"
 
 QPointer<TFrm_Ana_Form> Frm_Ana_Form;
 

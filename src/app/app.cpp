@@ -7,7 +7,7 @@
 #include "data/datasetmodel.h"
 #include "giris.h"
 #include "termination.h"
-#include "widgets/messages.h"
+#include "widgets/base/messages.h"
 
 int app::run(QApplication &application)
 {

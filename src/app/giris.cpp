@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScreen>
 #include <QStyle>
 #include <QUrl>
 #include <QUrlQuery>
@@ -18,9 +17,10 @@
 #include "data/settings.h"
 #include "maker.h"
 #include "ui_giris.h"
-#include "widgets/guard.h"
-#include "widgets/openwindow.h"
-#include "widgets/messages.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/openwindow.h"
+#include "widgets/base/workarea.h"
+#include "widgets/base/messages.h"
 
 namespace {
 QString g_databaseFolder;
@@ -65,8 +65,7 @@ TFrm_Giris::TFrm_Giris(QWidget *parent)
 
     adjustSize();
     setFixedSize(size());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    workarea::centre(this);
 
     // The alias cache of connection parameters that the login clears at this point does not
     // exist on this platform, so there is nothing to delete.

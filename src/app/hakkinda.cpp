@@ -6,7 +6,7 @@
 
 #include "maker.h"
 #include "ui_hakkinda.h"
-#include "widgets/openwindow.h"
+#include "widgets/base/openwindow.h"
 
 QPointer<TFRMHAKKINDA> FRMHAKKINDA;
 

@@ -8,10 +8,10 @@
 #include "data/datasetmodel.h"
 #include "data/lookuptables.h"
 #include "ui_lookupform.h"
-#include "widgets/grid.h"
-#include "widgets/gridtable.h"
-#include "widgets/guard.h"
-#include "widgets/messages.h"
+#include "widgets/grid/grid.h"
+#include "widgets/grid/gridtable.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/messages.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "widgets/editdialog.h"
+#include "widgets/editors/editdialog.h"
 
 class Dataset;
 class DatasetModel;

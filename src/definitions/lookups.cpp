@@ -1,7 +1,7 @@
 #include "definitions/lookups.h"
 
 #include "data/lookuptables.h"
-#include "widgets/openwindow.h"
+#include "widgets/base/openwindow.h"
 
 QPointer<TFrm_Cinsi> Frm_Cinsi;
 void openCinsi()

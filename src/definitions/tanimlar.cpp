@@ -1,12 +1,12 @@
 #include "definitions/tanimlar.h"
 
-#include <QScreen>
 
 #include "data/datamodules.h"
 #include "data/fieldlink.h"
 #include "ui_tanimlar.h"
-#include "widgets/guard.h"
-#include "widgets/openwindow.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/openwindow.h"
+#include "widgets/base/workarea.h"
 
 QPointer<TFrm_Tanimlar> Frm_Tanimlar;
 
@@ -54,8 +54,7 @@ TFrm_Tanimlar::~TFrm_Tanimlar() = default;
 void TFrm_Tanimlar::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    workarea::centre(this);
 }
 
 // A list-only box keeps its last item for a value it does not list; an empty or unlisted value

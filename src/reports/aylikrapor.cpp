@@ -1,6 +1,6 @@
 #include "reports/aylikrapor.h"
 
-#include "widgets/openwindow.h"
+#include "widgets/base/openwindow.h"
 
 QPointer<TFrm_AylikRapor> Frm_AylikRapor;
 

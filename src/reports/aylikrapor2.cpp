@@ -1,6 +1,6 @@
 #include "reports/aylikrapor2.h"
 
-#include "widgets/openwindow.h"
+#include "widgets/base/openwindow.h"
 
 QPointer<TFrm_AylikRapor2> Frm_AylikRapor2;
 

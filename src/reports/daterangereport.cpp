@@ -10,9 +10,9 @@
 #include "data/logincompany.h"
 #include "data/queryrecord.h"
 #include "ui_daterangereport.h"
-#include "widgets/gridexport.h"
-#include "widgets/guard.h"
-#include "widgets/tableprint.h"
+#include "widgets/output/gridexport.h"
+#include "widgets/base/guard.h"
+#include "widgets/output/tableprint.h"
 
 const QList<DateRangeMember> &dateRangeMembers()
 {

@@ -5,13 +5,13 @@
 
 #include "data/datamodules.h"
 #include "data/datasetmodel.h"
-#include "widgets/chartwindow.h"
-#include "widgets/guard.h"
-#include "widgets/openwindow.h"
-#include "widgets/pivotexport.h"
-#include "widgets/pivotgrid.h"
-#include "widgets/tablecommands.h"
-#include "widgets/tableprint.h"
+#include "widgets/charts/chartwindow.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/openwindow.h"
+#include "widgets/pivot/pivotexport.h"
+#include "widgets/pivot/pivotgrid.h"
+#include "widgets/commands/tablecommands.h"
+#include "widgets/output/tableprint.h"
 
 QPointer<TFrm_Faaliyet> Frm_Faaliyet;
 

@@ -2,10 +2,10 @@
 
 #include "data/datamodules.h"
 #include "data/datasetmodel.h"
-#include "widgets/grid.h"
-#include "widgets/gridexport.h"
-#include "widgets/openwindow.h"
-#include "widgets/tablecommands.h"
+#include "widgets/grid/grid.h"
+#include "widgets/grid/gridsheet.h"
+#include "widgets/base/openwindow.h"
+#include "widgets/commands/tablecommands.h"
 
 QPointer<TFrm_Icmal> Frm_Icmal;
 

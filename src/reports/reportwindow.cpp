@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "widgets/editors.h"
-#include "widgets/gridview.h"
-#include "widgets/guard.h"
-#include "widgets/workarea.h"
+#include "widgets/editors/editors.h"
+#include "widgets/grid/gridview.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/workarea.h"
 
 ReportWindow::ReportWindow(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)

@@ -14,14 +14,15 @@
 #include "data/logincompany.h"
 #include "data/queryrecord.h"
 #include "ui_yearreport.h"
-#include "widgets/chartwindow.h"
-#include "widgets/editors.h"
-#include "widgets/grid.h"
-#include "widgets/gridmodel.h"
-#include "widgets/gridview.h"
-#include "widgets/gridexport.h"
-#include "widgets/guard.h"
-#include "widgets/tablecommands.h"
+#include "widgets/charts/chartwindow.h"
+#include "widgets/editors/editors.h"
+#include "widgets/grid/grid.h"
+#include "widgets/grid/gridmodel.h"
+#include "widgets/grid/gridview.h"
+#include "widgets/grid/gridsheet.h"
+#include "widgets/output/gridexport.h"
+#include "widgets/base/guard.h"
+#include "widgets/commands/tablecommands.h"
 
 const QList<YearMember> &yearMembers()
 {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "reports/reportwindow.h"
-#include "widgets/gridcolumn.h"
+#include "widgets/columns/gridcolumn.h"
 
 class ChartWindow;
 class DatasetModel;

@@ -3,9 +3,9 @@
 #include <QListWidget>
 
 #include "ui_kolon_ayarla.h"
-#include "widgets/gridview.h"
-#include "widgets/guard.h"
-#include "widgets/openwindow.h"
+#include "widgets/grid/gridview.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/openwindow.h"
 
 QPointer<TFrm_Kolon_Ayarla> Frm_Kolon_Ayarla;
 

@@ -9,10 +9,10 @@
 #include "data/lookuptables.h"
 #include "definitions/lookups.h"
 #include "ui_sefer.h"
-#include "widgets/editors.h"
-#include "widgets/guard.h"
-#include "widgets/messages.h"
-#include "widgets/openwindow.h"
+#include "widgets/editors/editors.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/messages.h"
+#include "widgets/base/openwindow.h"
 
 QPointer<TFrm_Sefer> Frm_Sefer;
 

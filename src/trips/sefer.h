@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "widgets/editdialog.h"
+#include "widgets/editors/editdialog.h"
 
 namespace Ui {
 class TFrm_Sefer;

@@ -13,13 +13,13 @@
 #include "definitions/lookups.h"
 #include "trips/tripcolumns.h"
 #include "ui_toplusefer.h"
-#include "widgets/editors.h"
-#include "widgets/gridtable.h"
-#include "widgets/gridtotals.h"
-#include "widgets/gridview.h"
-#include "widgets/guard.h"
-#include "widgets/messages.h"
-#include "widgets/openwindow.h"
+#include "widgets/editors/editors.h"
+#include "widgets/grid/gridtable.h"
+#include "widgets/grid/gridtotals.h"
+#include "widgets/grid/gridview.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/messages.h"
+#include "widgets/base/openwindow.h"
 
 QPointer<TFrm_TopluSefer> Frm_TopluSefer;
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "widgets/editdialog.h"
+#include "widgets/editors/editdialog.h"
 
 class DatasetModel;
 class GridView;

@@ -4,7 +4,7 @@
 
 #include "data/datamodules.h"
 #include "data/lookuptables.h"
-#include "widgets/editors.h"
+#include "widgets/editors/editors.h"
 
 namespace {
 

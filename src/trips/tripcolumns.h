@@ -8,7 +8,7 @@
 
 #include <span>
 
-#include "widgets/gridcolumn.h"
+#include "widgets/columns/gridcolumn.h"
 
 struct TripColumn
 {

@@ -29,10 +29,10 @@
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
 #include "support/widgets.h"
-#include "widgets/editors.h"
-#include "widgets/grid.h"
-#include "widgets/messages.h"
-#include "widgets/verticalgrid.h"
+#include "widgets/base/messages.h"
+#include "widgets/editors/editors.h"
+#include "widgets/editors/verticalgrid.h"
+#include "widgets/grid/grid.h"
 
 using testsupport::answerNextMessageBox;
 using testsupport::drive;

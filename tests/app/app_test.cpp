@@ -33,8 +33,8 @@
 #include "support/messagebox.h"
 #include "support/tempinstallation.h"
 #include "support/widgets.h"
-#include "widgets/messages.h"
-#include "widgets/openwindow.h"
+#include "widgets/base/messages.h"
+#include "widgets/base/openwindow.h"
 
 using testsupport::TempInstallation;
 

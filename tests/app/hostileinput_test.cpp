@@ -39,12 +39,12 @@
 #include "trips/sefer.h"
 #include "trips/seferler.h"
 #include "trips/toplusefer.h"
-#include "widgets/editors.h"
-#include "widgets/grid.h"
-#include "widgets/gridtable.h"
-#include "widgets/gridview.h"
-#include "widgets/tablecommands.h"
-#include "widgets/verticalgrid.h"
+#include "widgets/editors/editors.h"
+#include "widgets/grid/grid.h"
+#include "widgets/grid/gridtable.h"
+#include "widgets/grid/gridview.h"
+#include "widgets/commands/tablecommands.h"
+#include "widgets/editors/verticalgrid.h"
 
 using testsupport::BoxAnswerer;
 using testsupport::child;

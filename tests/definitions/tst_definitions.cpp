@@ -19,9 +19,10 @@
 #include "support/drive.h"
 #include "support/messagebox.h"
 #include "support/program.h"
+#include "support/tempinstallation.h"
 #include "support/widgets.h"
-#include "widgets/gridcolumn.h"
-#include "widgets/gridview.h"
+#include "widgets/columns/gridcolumn.h"
+#include "widgets/grid/gridview.h"
 
 using testsupport::answerNextMessageBox;
 using testsupport::click;

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "fuzz.h"
-#include "widgets/gridcolumn.h"
-#include "widgets/gridview.h"
+#include "widgets/columns/gridcolumn.h"
+#include "widgets/grid/gridview.h"
 
 namespace {
 

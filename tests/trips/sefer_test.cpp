@@ -21,8 +21,8 @@
 #include "support/program.h"
 #include "support/widgets.h"
 #include "trips/sefer.h"
-#include "widgets/editors.h"
-#include "widgets/messages.h"
+#include "widgets/editors/editors.h"
+#include "widgets/base/messages.h"
 
 using testsupport::answerNextMessageBox;
 using testsupport::child;

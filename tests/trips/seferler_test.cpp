@@ -38,12 +38,12 @@
 #include "trips/sefer.h"
 #include "trips/seferler.h"
 #include "trips/toplusefer.h"
-#include "widgets/editors.h"
-#include "widgets/gridmodel.h"
-#include "widgets/gridview.h"
-#include "widgets/keyboard.h"
-#include "widgets/messages.h"
-#include "widgets/tablecommands.h"
+#include "widgets/editors/editors.h"
+#include "widgets/grid/gridmodel.h"
+#include "widgets/grid/gridview.h"
+#include "widgets/base/keyboard.h"
+#include "widgets/base/messages.h"
+#include "widgets/commands/tablecommands.h"
 #include "xls/xlsreader.h"
 
 using testsupport::answerNextMessageBox;

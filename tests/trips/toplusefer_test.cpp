@@ -21,11 +21,11 @@
 #include "support/program.h"
 #include "support/widgets.h"
 #include "trips/toplusefer.h"
-#include "widgets/editors.h"
-#include "widgets/gridcolumn.h"
-#include "widgets/gridtable.h"
-#include "widgets/gridview.h"
-#include "widgets/messages.h"
+#include "widgets/editors/editors.h"
+#include "widgets/columns/gridcolumn.h"
+#include "widgets/grid/gridtable.h"
+#include "widgets/grid/gridview.h"
+#include "widgets/base/messages.h"
 
 using testsupport::answerNextMessageBox;
 using testsupport::child;

@@ -11,11 +11,11 @@
 
 #include "support/messagebox.h"
 #include "testmodels.h"
-#include "widgets/editdialog.h"
-#include "widgets/editors.h"
-#include "widgets/grid.h"
-#include "widgets/gridtable.h"
-#include "widgets/gridview.h"
+#include "widgets/editors/editdialog.h"
+#include "widgets/editors/editors.h"
+#include "widgets/grid/grid.h"
+#include "widgets/grid/gridtable.h"
+#include "widgets/grid/gridview.h"
 
 namespace {
 

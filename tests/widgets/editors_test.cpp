@@ -18,7 +18,8 @@
 #include "data/formats.h"
 #include "support/messagebox.h"
 #include "support/program.h"
-#include "widgets/editors.h"
+#include "support/tempinstallation.h"
+#include "widgets/editors/editors.h"
 
 using testsupport::answerNextMessageBox;
 

@@ -7,8 +7,9 @@
 #include <freexl.h>
 
 #include "data/formats.h"
-#include "widgets/gridexport.h"
-#include "widgets/gridview.h"
+#include "widgets/grid/gridsheet.h"
+#include "widgets/output/gridexport.h"
+#include "widgets/grid/gridview.h"
 #include "widgets/testmodels.h"
 #include "xls/error.h"
 #include "xls/xlsreader.h"

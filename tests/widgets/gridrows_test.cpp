@@ -16,9 +16,9 @@
 #include <QTimer>
 
 #include "data/formats.h"
-#include "widgets/gridheader.h"
-#include "widgets/gridmodel.h"
-#include "widgets/gridview.h"
+#include "widgets/grid/gridheader.h"
+#include "widgets/grid/gridmodel.h"
+#include "widgets/grid/gridview.h"
 #include "testmodels.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include <QVBoxLayout>
 
 #include "support/messagebox.h"
-#include "widgets/editors.h"
-#include "widgets/grid.h"
-#include "widgets/gridheader.h"
-#include "widgets/gridmodel.h"
-#include "widgets/gridtable.h"
+#include "widgets/editors/editors.h"
+#include "widgets/grid/grid.h"
+#include "widgets/grid/gridheader.h"
+#include "widgets/grid/gridmodel.h"
+#include "widgets/grid/gridtable.h"
 #include "testmodels.h"
 
 using testsupport::BoxAnswerer;

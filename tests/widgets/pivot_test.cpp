@@ -19,8 +19,8 @@
 #include <freexl.h>
 
 #include "data/formats.h"
-#include "widgets/pivotexport.h"
-#include "widgets/pivotgrid.h"
+#include "widgets/pivot/pivotexport.h"
+#include "widgets/pivot/pivotgrid.h"
 #include "widgets/testmodels.h"
 #include "xls/xlsreader.h"
 

@@ -15,8 +15,8 @@
 #include "data/formats.h"
 #include "support/filedialog.h"
 #include "support/messagebox.h"
-#include "widgets/gridexport.h"
-#include "widgets/savedialog.h"
+#include "widgets/output/gridexport.h"
+#include "widgets/output/savedialog.h"
 
 using testsupport::answerNextFileDialog;
 using testsupport::answerNextMessageBox;

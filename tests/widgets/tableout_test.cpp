@@ -27,16 +27,21 @@
 #include <QToolTip>
 #include <QValueAxis>
 
+#include <freexl.h>
+
 #include "data/formats.h"
 #include "support/pdf.h"
-#include "widgets/chartwindow.h"
-#include "widgets/gridview.h"
-#include "widgets/pivotsheet.h"
-#include "widgets/tablecommands.h"
-#include "widgets/tableprint.h"
-#include "widgets/tablesheet.h"
-#include "widgets/tablexlsx.h"
+#include "widgets/charts/chartwindow.h"
+#include "widgets/commands/tablecommands.h"
+#include "widgets/grid/gridsheet.h"
+#include "widgets/grid/gridview.h"
+#include "widgets/output/gridexport.h"
+#include "widgets/output/tableprint.h"
+#include "widgets/output/tablesheet.h"
+#include "widgets/output/tablexlsx.h"
+#include "widgets/pivot/pivotsheet.h"
 #include "widgets/testmodels.h"
+#include "xls/xlsreader.h"
 
 using testsupport::pdfPages;
 
@@ -381,6 +386,79 @@ private slots:
         QCOMPARE(cellAt(book, 0, 3, 3)[QStringLiteral("v")].toDouble(), 10.5 + 11.5);
         QCOMPARE(cellAt(book, 0, 3, 4)[QStringLiteral("v")].toDouble(), 1.25 + 2.5);
         QVERIFY(cellAt(book, 0, 3, 4)[QStringLiteral("b")].toBool());
+    }
+
+    // The .xls export and the .xlsx writer read the same sheet of a filtered, sorted grid:
+    // the same captions, rows, order and footer, cell by cell; a masked column carries its
+    // mask in both (never the stored password), a check column its truth value, an image
+    // column nothing.
+    void xlsAndXlsxHoldTheSameCells()
+    {
+        NumberDefinition quantity(QStringLiteral("miktar"), 2);
+        VariantModel model(5, {
+            {QStringLiteral("Şişli"), QDate(2024, 3, 2), 7.25, QStringLiteral("gizli1"), QStringLiteral("True")},
+            {QStringLiteral("Ankara"), QDate(2024, 3, 1), 99.0, QStringLiteral("gizli2"), QStringLiteral("False")},
+            {QStringLiteral("İzmit"), QDate(2024, 3, 3), 12.5, QStringLiteral("gizli3"), QStringLiteral("False")},
+            {QStringLiteral("Sivas"), QVariant(), QVariant(), QVariant(), QVariant()},
+        });
+        GridView view;
+        QList<ColumnSpec> cols;
+        cols << ColumnSpec{.name = "TARIH", .caption = "Tarih", .sourceColumn = 1, .kind = ColumnKind::Date,
+                           .band = Band::Left, .summary = Summary::Count};
+        cols << ColumnSpec{.name = "SEMT", .caption = "Semt", .sourceColumn = 0};
+        cols << ColumnSpec{.name = "SIFRE", .caption = "Şifre", .sourceColumn = 3, .kind = ColumnKind::Masked};
+        cols << ColumnSpec{.name = "ONAY", .caption = "Onay", .sourceColumn = 4, .kind = ColumnKind::Check};
+        cols << ColumnSpec{.name = "RESIM", .caption = "Resim", .sourceColumn = 0, .kind = ColumnKind::Image};
+        cols << ColumnSpec{.name = "TONAJ", .caption = "Tonaj", .sourceColumn = 2, .kind = ColumnKind::Number,
+                           .band = Band::Right, .summary = Summary::Sum, .numberDefinition = &quantity};
+        view.setColumns(cols);
+        view.setModel(&model);
+        view.setFooterVisible(true);
+        view.setFilter(view.column("SEMT"), FilterCondition{FilterCondition::Contains, QStringLiteral("i")});
+        view.sortBy(view.column("TONAJ"), Qt::DescendingOrder);
+
+        QTemporaryDir dir;
+        const QString xls = dir.filePath(QStringLiteral("s.xls")), xlsx = dir.filePath(QStringLiteral("s.xlsx"));
+        QVERIFY(gridexport::writeGrid(&view, xls, nullptr));
+        GridSheet sheet(&view);
+        QVERIFY(tablexlsx::write(sheet, xlsx));
+        XlsReader fromXls(xls);
+        const QJsonObject fromXlsx = readXlsx(xlsx);
+        const QJsonArray rows = fromXlsx[QStringLiteral("sheets")][0][QStringLiteral("rows")].toArray();
+
+        // Both as text: numbers by value, dates by day, truth values as .xls writes them.
+        auto xlsxText = [](const QJsonObject &c) {
+            const QString type = c[QStringLiteral("t")].toString();
+            if (type == QLatin1String("bool"))
+                return c[QStringLiteral("v")].toBool() ? QStringLiteral("True") : QStringLiteral("False");
+            if (type == QLatin1String("datetime"))
+                return c[QStringLiteral("v")].toString().left(10);
+            if (type == QLatin1String("int") || type == QLatin1String("float"))
+                return QString::number(c[QStringLiteral("v")].toDouble());
+            return c[QStringLiteral("v")].toString();
+        };
+        auto xlsText = [](const ReadCell &c) {
+            if (c.type == FREEXL_CELL_INT || c.type == FREEXL_CELL_DOUBLE)
+                return QString::number(c.text.toDouble());
+            return c.text;
+        };
+        // "i" keeps Şişli, İzmit and Sivas, not Ankara; header and footer.
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(int(fromXls.dimensions(0).first), 5);
+        QStringList xlsCells, xlsxCells;
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 6; ++c) {
+                xlsCells << xlsText(fromXls.cell(0, unsigned(r), unsigned(c)));
+                xlsxCells << xlsxText(rows[r].toArray()[c].toObject());
+            }
+        QCOMPARE(xlsxCells, xlsCells);
+        // What both hold, row by row: sorted by tonnage descending, the empty one last.
+        const QString mask(8, QChar(0x25CF));
+        QCOMPARE(xlsCells.mid(0, 6), QStringList({"Tarih", "Semt", "Şifre", "Onay", "Resim", "Tonaj"}));
+        QCOMPARE(xlsCells.mid(6, 6), QStringList({"2024-03-03", "İzmit", mask, "False", "", "12.5"}));
+        QCOMPARE(xlsCells.mid(12, 6), QStringList({"2024-03-02", "Şişli", mask, "True", "", "7.25"}));
+        QCOMPARE(xlsCells.mid(18, 6), QStringList({"", "Sivas", "", "", "", ""}));
+        QCOMPARE(xlsCells.mid(24, 6), QStringList({"3", "", "", "", "", "19.75"}));
     }
 
     // Texts come back as written: XML's reserved characters, blanks at either end, line breaks,

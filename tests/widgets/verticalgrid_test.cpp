@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "data/queryrecord.h"
-#include "widgets/editors.h"
-#include "widgets/verticalgrid.h"
+#include "widgets/editors/editors.h"
+#include "widgets/editors/verticalgrid.h"
 
 namespace {
 
