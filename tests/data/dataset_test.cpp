@@ -382,7 +382,7 @@ void DatasetTest::fetchEndsAtRowCountOrDeadline()
         "i = i + 1; insert into cinsi values (:i, 'v' || :i); end end"));
     fb::Transaction t(&c);
     Dataset ds(QStringLiteral("Tbl_Cinsi"));
-    configureLookup(ds, t);
+    configureCinsi(ds, &t);
     ds.setSelectSql(QStringLiteral("select * from cinsi order by id"));
     ds.setInitialFetch(10);
     ds.open();
