@@ -11,6 +11,7 @@
 
 class Dataset;
 class DataSource;
+class CurrentRowLink;
 class DatasetModel;
 class TFrm_DataModule;
 
@@ -62,5 +63,5 @@ private:
     const LookupMember &m_member;
     Dataset *m_dataset;
     DatasetModel *m_model = nullptr;
-    bool m_syncing = false;
+    CurrentRowLink *m_rows = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include "widgets/editdialog.h"
 
+class CurrentRowLink;
 class DatasetModel;
 class GridView;
 class QMenu;
@@ -39,13 +40,11 @@ private:
     void configureGrid();
     void configureButtons();
     void focusEvrakNo();
-    void followGrid(int sourceRow);
-    void followDataset();
 
     std::unique_ptr<Ui::TFrm_TopluSefer> ui;
     DatasetModel *m_model = nullptr;
     TableTotals *m_totals = nullptr;
-    bool m_syncing = false;
+    CurrentRowLink *m_rows = nullptr;
 };
 
 extern QPointer<TFrm_TopluSefer> Frm_TopluSefer;
