@@ -7,9 +7,10 @@
 
 #include "data/datamodules.h"
 #include "data/datasetmodel.h"
-#include "widgets/grid/grid.h"
 #include "widgets/base/guard.h"
 #include "widgets/base/messages.h"
+#include "widgets/grid/grid.h"
+#include "widgets/grid/rowlink.h"
 
 AdminForm::AdminForm(Dataset *dataset, QWidget *parent)
     : EditDialog({Frm_DataModule_Firma->IBTransaction, {dataset}}, parent), m_dataset(dataset)
@@ -69,18 +70,10 @@ void AdminForm::setUp(const QIcon &icon, const QList<ColumnSpec> &listColumns, c
         }
     }
 
-    // The list's focused row is the dataset's current row, both ways.
-    connect(view, &GridView::currentSourceRowChanged, this,
-            guarded(this, [this](int row) { syncListToDataset(row); }));
-    connect(m_dataset, &DataRecord::currentChanged, this, [this, view] {
-        if (m_syncing || m_dataset->currentRow() < 0)
-            return;
-        m_syncing = true;
-        view->setCurrentSourceRow(m_dataset->currentRow());
-        m_syncing = false;
-    });
-    if (m_dataset->currentRow() >= 0)
-        view->setCurrentSourceRow(m_dataset->currentRow());
+    // The list's focused row is the dataset's current row, both ways; moving off a row posts
+    // it, and a row the window refuses to post keeps the list where it was.
+    auto *link = new CurrentRowLink(view, m_dataset, this);
+    link->setLeaveCheck([this] { return postPending(); });
 
     m_vgrid->setRows(m_dataset, rows);
 
@@ -88,41 +81,6 @@ void AdminForm::setUp(const QIcon &icon, const QList<ColumnSpec> &listColumns, c
     addSaveShortcut(m_kaydet);
     enterMode(Mode::Browsing);
     setFixedSize(size());
-}
-
-void AdminForm::syncListToDataset(int row)
-{
-    if (m_syncing || row < 0 || row == m_dataset->currentRow())
-        return;
-    GridView *view = m_grid->view();
-    auto back = [this, view] {
-        m_syncing = true;
-        view->setCurrentSourceRow(m_dataset->currentRow());
-        m_syncing = false;
-    };
-    // Moving off a row posts it; a row the window refuses to post keeps the list where it was.
-    if (m_dataset->isEditing()) {
-        bool posted = false;
-        try {
-            posted = postPending();
-        } catch (...) {
-            back();
-            throw;
-        }
-        if (!posted) {
-            back();
-            return;
-        }
-    }
-    m_syncing = true;
-    try {
-        m_dataset->setCurrentRow(row);
-    } catch (...) {
-        m_syncing = false;
-        back();
-        throw;
-    }
-    m_syncing = false;
 }
 
 void AdminForm::enterMode(Mode mode)

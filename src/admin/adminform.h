@@ -78,10 +78,7 @@ protected:
     QPushButton *m_vazgec = nullptr;
 
 private:
-    void syncListToDataset(int sourceRow);
-
     Dataset *m_dataset;
     Mode m_mode = Mode::Browsing;
     bool m_shown = false;
-    bool m_syncing = false;
 };

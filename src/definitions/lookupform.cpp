@@ -8,10 +8,11 @@
 #include "data/datasetmodel.h"
 #include "data/lookuptables.h"
 #include "ui_lookupform.h"
-#include "widgets/grid/grid.h"
-#include "widgets/grid/gridtable.h"
 #include "widgets/base/guard.h"
 #include "widgets/base/messages.h"
+#include "widgets/grid/grid.h"
+#include "widgets/grid/gridtable.h"
+#include "widgets/grid/rowlink.h"
 
 namespace {
 
@@ -83,36 +84,13 @@ void LookupForm::configureGrid()
     view->setRowIndicatorVisible(false);
     view->bandView(Band::Middle)->horizontalHeader()->setStretchLastSection(true);
 
-    // The dataset's current row and the grid's focused row follow each other.
-    connect(view, &GridView::currentSourceRowChanged, this, guarded(this, [this](int row) {
-                if (m_syncing || row < 0 || row == m_dataset->currentRow())
-                    return;
-                m_syncing = true;
-                try {
-                    m_dataset->setCurrentRow(row);
-                } catch (...) {
-                    m_syncing = false;
-                    throw;
-                }
-                m_syncing = false;
-            }));
-    connect(m_dataset, &DataRecord::currentChanged, this, [this, view] {
-        if (m_syncing || m_dataset->currentRow() < 0)
-            return;
-        m_syncing = true;
-        view->setCurrentSourceRow(m_dataset->currentRow());
-        m_syncing = false;
-    });
-    if (m_dataset->currentRow() >= 0)
-        view->setCurrentSourceRow(m_dataset->currentRow());
+    m_rows = new CurrentRowLink(view, m_dataset, this);
 }
 
 void LookupForm::focusValueCell(bool openEditor)
 {
     GridView *view = ui->cxGrid1->view();
-    if (m_dataset->currentRow() >= 0)
-        view->setCurrentSourceRow(m_dataset->currentRow());
-    view->setCurrentColumn(view->column(QStringLiteral("Grid_Aciklama")));
+    m_rows->showDatasetRow(view->column(QStringLiteral("Grid_Aciklama")));
     auto *table = static_cast<GridTable *>(view->bandView(Band::Middle));
     table->setFocus();
     // Taking the focus opens the editor itself where the cell is editable.

@@ -11,6 +11,7 @@
 #include "widgets/editors/editdialog.h"
 
 class Dataset;
+class CurrentRowLink;
 class DatasetModel;
 struct LookupTable;
 
@@ -44,5 +45,5 @@ private:
     const LookupTable &m_member;
     Dataset *m_dataset;
     DatasetModel *m_model = nullptr;
-    bool m_syncing = false;
+    CurrentRowLink *m_rows = nullptr;
 };

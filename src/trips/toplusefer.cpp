@@ -2,9 +2,7 @@
 
 #include <QDate>
 #include <QMenu>
-#include <QScopedValueRollback>
 #include <QTime>
-#include <QTimer>
 
 #include "data/datamodules.h"
 #include "data/datasetmodel.h"
@@ -13,13 +11,14 @@
 #include "definitions/lookups.h"
 #include "trips/tripcolumns.h"
 #include "ui_toplusefer.h"
+#include "widgets/base/guard.h"
+#include "widgets/base/messages.h"
+#include "widgets/base/openwindow.h"
 #include "widgets/editors/editors.h"
 #include "widgets/grid/gridtable.h"
 #include "widgets/grid/gridtotals.h"
 #include "widgets/grid/gridview.h"
-#include "widgets/base/guard.h"
-#include "widgets/base/messages.h"
-#include "widgets/base/openwindow.h"
+#include "widgets/grid/rowlink.h"
 
 QPointer<TFrm_TopluSefer> Frm_TopluSefer;
 
@@ -114,46 +113,14 @@ void TFrm_TopluSefer::configureGrid()
     view->setFooterVisible(true);
     view->setBandSeparators(true);
 
-    // The dataset's current row and the grid's focused row follow each other; leaving a row
-    // posts it.
-    connect(view, &GridView::currentSourceRowChanged, this,
-            guarded(this, [this](int row) { followGrid(row); }));
-    connect(sefer(), &DataRecord::currentChanged, this, [this] { followDataset(); });
-    followDataset();
-}
-
-void TFrm_TopluSefer::followGrid(int sourceRow)
-{
-    if (m_syncing || sourceRow < 0 || sourceRow == sefer()->currentRow())
-        return;
-    m_syncing = true;
-    try {
-        sefer()->setCurrentRow(sourceRow);
-    } catch (...) {
-        m_syncing = false;
-        // The row that could not be posted stays the grid's, in edit state, once the error
-        // has been shown.
-        QTimer::singleShot(0, this, [this] { followDataset(); });
-        throw;
-    }
-    m_syncing = false;
-}
-
-void TFrm_TopluSefer::followDataset()
-{
-    if (m_syncing || sefer()->currentRow() < 0)
-        return;
-    m_syncing = true;
-    cxGridDBBandedTableView1->setCurrentSourceRow(sefer()->currentRow());
-    m_syncing = false;
+    // Leaving a row posts it.
+    m_rows = new CurrentRowLink(view, sefer(), this);
 }
 
 void TFrm_TopluSefer::focusEvrakNo()
 {
     GridView *view = cxGridDBBandedTableView1;
-    m_syncing = true;
-    view->setCurrentCell(sefer()->currentRow(), view->column(columnName(QStringLiteral("EVRAKNO"))));
-    m_syncing = false;
+    m_rows->showDatasetRow(view->column(columnName(QStringLiteral("EVRAKNO"))));
     auto *table = static_cast<GridTable *>(view->bandView(Band::Middle));
     table->setFocus(Qt::OtherFocusReason);
     if (table->currentIndex().isValid() && !table->openEditor())
@@ -181,15 +148,14 @@ void TFrm_TopluSefer::cxButton1Click()
     Dataset *ds = sefer();
     if (!ds->isOpen())
         ds->open();
-    {
-        // The grid goes to the new row once it is filled, not to the empty row on the way.
-        const QScopedValueRollback<bool> quiet(m_syncing, true);
+    // The grid goes to the new row once it is filled, not to the empty row on the way.
+    m_rows->quietly([ds] {
         ds->insert();
         ds->setValue(QStringLiteral("TARIH"), QDate::currentDate());
         ds->setValue(QStringLiteral("SAAT"), QTime::currentTime());
         ds->post();
         ds->edit();
-    }
+    });
     focusEvrakNo();
 }
 
@@ -207,15 +173,14 @@ void TFrm_TopluSefer::cxButton36Click()
     for (int f = 0; f < ds->fieldCount(); ++f)
         values.push_back(ds->value(f));
     const int key = ds->fieldIndex(ds->keyField());
-    {
-        const QScopedValueRollback<bool> quiet(m_syncing, true);
+    m_rows->quietly([&] {
         ds->insert();
         for (int f = 0; f < ds->fieldCount(); ++f)
             if (f != key)
                 ds->setValue(f, values[size_t(f)]);
         ds->post();
         ds->edit();
-    }
+    });
     focusEvrakNo();
 }
 

@@ -10,6 +10,7 @@
 
 #include "widgets/editors/editdialog.h"
 
+class CurrentRowLink;
 class DatasetModel;
 class GridView;
 class QMenu;
@@ -41,13 +42,11 @@ private:
     void configureGrid();
     void configureButtons();
     void focusEvrakNo();
-    void followGrid(int sourceRow);
-    void followDataset();
 
     std::unique_ptr<Ui::TFrm_TopluSefer> ui;
     DatasetModel *m_model = nullptr;
     TableTotals *m_totals = nullptr;
-    bool m_syncing = false;
+    CurrentRowLink *m_rows = nullptr;
     std::function<void()> m_afterSave;
 };
 

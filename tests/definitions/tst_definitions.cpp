@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -206,6 +207,52 @@ private slots:
         QCOMPARE(told->text, QStringLiteral("Kullanımdaki Kayıt Silinemez !"));
         CHECK_BOX(told, QStringLiteral("Bilgi"), QString(), QMessageBox::Information);
         QCOMPARE(rowsWith(w, used), 1);
+    }
+
+    // After a delete the row that followed the deleted one on screen is current, in the grid
+    // (highlight included) and in the dataset, the one before it at the end; in a grid sorted
+    // otherwise than the dataset's key order, neither the first or last row nor the dataset's
+    // neighbour.
+    void deleteKeepsTheScreenNeighbour()
+    {
+        const Window &w = windows[0];
+        const QString column = lookupMember(w.className)->valueColumn;
+        QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
+            Dataset *ds = f->dataset();
+            // In key order: the two fixture values, then these.
+            for (const char *v : {"A1", "C3", "B2"}) {
+                ds->insert();
+                ds->setValue(column, QString::fromLatin1(v));
+                ds->post();
+            }
+            GridView *view = f->findChild<GridView *>();
+            QTableView *table = view->bandView(Band::Middle);
+            GridColumn *valueColumn = view->column(QStringLiteral("Grid_Aciklama"));
+            const struct
+            {
+                Qt::SortOrder order;
+                const char *deleted;
+                const char *current;
+            } steps[] = {
+                // A1 B2 BOŞ DEĞER C3 KULLANILAN on screen; in key order C3 takes B2's place.
+                {Qt::AscendingOrder, "B2", "BOŞ DEĞER"},
+                // KULLANILAN C3 BOŞ DEĞER A1 on screen; in key order C3 follows A1.
+                {Qt::DescendingOrder, "A1", "BOŞ DEĞER"},
+            };
+            for (const auto &s : steps) {
+                view->sortBy(valueColumn, s.order);
+                QVERIFY(ds->locate(column, QString::fromUtf8(s.deleted)));
+                answerNextMessageBox(QMessageBox::Yes);
+                click(f, "cxButton4");
+                QApplication::processEvents();
+                QCOMPARE(ds->value(column).toString(), QString::fromUtf8(s.current));
+                QCOMPARE(view->currentSourceRow(), ds->currentRow());
+                const QModelIndex cur = table->selectionModel()->currentIndex();
+                QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+                QCOMPARE(table->selectionModel()->selectedRows().first().row(), cur.row());
+            }
+            click(f, "cxButton2");
+        }));
     }
 
     // Another clerk renamed or deleted the value (committed) after this window read it: the

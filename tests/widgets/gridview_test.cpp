@@ -174,16 +174,15 @@ private slots:
             {"sort by another column", [&] { view->sortBy(view->column("Grid_Kod"), Qt::DescendingOrder); }, -1},
             {"filter", [&] { view->setFilter(view->column("Grid_Ad"), FilterCondition{FilterCondition::Contains, "1"}); }, -1},
             {"clear the filter", [&] { view->clearFilters(); }, -1},
-            // Which row is current after a delete is not settled here yet, only that it is the
-            // highlighted one.
+            // After a delete the row that followed it is current, the one before it at the end.
             {"delete the current row", [&] {
                  clickRow(middle, 7);
                  w.model.removeRowAt(view->currentSourceRow());
-             }, -1},
+             }, 7},
             {"delete the last row", [&] {
                  key(Qt::Key_End, Qt::ControlModifier);
                  w.model.removeRowAt(view->currentSourceRow());
-             }, -1},
+             }, 297},
             {"re-read", [&] { w.model.replaceAll(QList<QVariantList>(rows.begin(), rows.begin() + 250)); }, -1},
         };
         for (const Step &s : steps) {

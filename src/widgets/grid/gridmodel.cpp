@@ -565,7 +565,9 @@ void GridModel::onSourceRowsAboutToBeRemoved(const QModelIndex &parent, int firs
     if (parent.isValid() || m_suspended)
         return;
     m_fetchBlocked = true;
+    m_shifting = true;
     flushHeld();
+    emit sourceRowsAboutToBeRemoved(first, last);
     std::vector<int> positions;
     for (size_t i = 0; i < m_visible.size(); ++i)
         if (m_visible[i] >= first && m_visible[i] <= last)
@@ -596,6 +598,7 @@ void GridModel::onSourceRowsRemoved(const QModelIndex &parent, int first, int la
     if (parent.isValid())
         return;
     m_fetchBlocked = false;
+    m_shifting = false;
     if (m_suspended) {
         m_stale = true;
         return;

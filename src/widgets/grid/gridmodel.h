@@ -58,6 +58,9 @@ public:
 
     int sourceRow(int viewRow) const;
     int viewRow(int sourceRow) const; // -1 when filtered out or absent
+    // Between the source's rowsAboutToBeRemoved and rowsRemoved: the source row numbers
+    // after the removed rows are still the old ones.
+    bool isShiftingRows() const { return m_shifting; }
     QString displayText(int viewRow, int column) const;
     QVariant rawValue(int viewRow, int column) const;
 
@@ -109,6 +112,8 @@ signals:
     void summariesChanged();
     // Rows went on arriving for the footers: how many are in; complete tells whether that is all.
     void completionProgress(int rows, bool complete);
+    // Source rows first..last are about to go, before the views hear of it.
+    void sourceRowsAboutToBeRemoved(int first, int last);
     // Source rows were inserted or removed: row numbers after them moved.
     void sourceRowsShifted();
     void sortChanged();
@@ -162,6 +167,7 @@ private:
     QElapsedTimer m_lastAnnounced;
     // While held rows are told, and between the source's rowsAboutToBeRemoved and rowsRemoved.
     bool m_fetchBlocked = false;
+    bool m_shifting = false;
     bool m_completionStopped = false; // a fetch that brought nothing: the source has said why
     int m_indicatorRow = -1; // a hint; the source row is what counts
     int m_indicatorSource = -1;

@@ -187,7 +187,44 @@ GridView::GridView(QWidget *parent)
         if (m_selection->currentIndex().isValid())
             m_model->setIndicatorRow(m_selection->currentIndex().row());
     });
-    connect(m_model, &GridModel::sourceRowsShifted, this, &GridView::announceCurrent);
+    // The current row removed: the row that followed it on screen takes its place, the one
+    // before it at the end (the views alone would take the row above, or the first row after a
+    // reset). It is announced once the source numbers are right again, even where it took the
+    // removed row's number.
+    connect(m_model, &GridModel::sourceRowsAboutToBeRemoved, this, [this](int first, int last) {
+        const QModelIndex cur = m_selection->currentIndex();
+        const int src = currentSourceRow();
+        if (!cur.isValid() || src < first || src > last)
+            return;
+        auto staying = [&](int viewRow) {
+            const int s = m_model->sourceRow(viewRow);
+            return s >= 0 && (s < first || s > last);
+        };
+        int next = cur.row() + 1;
+        while (next < m_model->rowCount() && !staying(next))
+            ++next;
+        if (next >= m_model->rowCount()) {
+            next = cur.row() - 1;
+            while (next >= 0 && !staying(next))
+                --next;
+        }
+        if (next >= 0) {
+            const int s = m_model->sourceRow(next);
+            m_followSource = s > last ? s - (last - first + 1) : s;
+            m_followColumn = cur.column();
+        }
+        m_lastSourceRow = -2;
+    });
+    connect(m_model, &GridModel::sourceRowsShifted, this, [this] {
+        if (m_followSource >= 0) {
+            const int src = std::exchange(m_followSource, -1);
+            const int row = m_model->viewRow(src);
+            if (row >= 0)
+                m_selection->setCurrentIndex(m_model->index(row, m_followColumn),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        announceCurrent();
+    });
     connect(m_model, &GridModel::summariesChanged, this, [this] {
         for (GridFooter *f : m_footers)
             f->update();
@@ -721,6 +758,9 @@ void GridView::setCurrentCell(int sourceRow, GridColumn *column)
 
 void GridView::announceCurrent()
 {
+    // A source row number read now would be stale once the removal ends.
+    if (m_model->isShiftingRows())
+        return;
     const int src = currentSourceRow();
     if (src == m_lastSourceRow)
         return;

@@ -217,4 +217,6 @@ private:
     int m_lastSourceRow = -1;
     int m_savedSourceRow = -1;
     int m_savedColumn = -1;
+    int m_followSource = -1; // where the current row goes once the source's removal is done
+    int m_followColumn = 0;
 };
