@@ -33,7 +33,7 @@ void UnitOfWork::post()
 void UnitOfWork::save(Reread how)
 {
     post();
-    m_transaction->commitRetaining();
+    m_transaction->commit();
     try {
         reread(how);
     } catch (const std::exception &e) {
@@ -46,7 +46,7 @@ void UnitOfWork::cancel(Reread how)
     for (Dataset *ds : m_datasets)
         if (ds->isEditing())
             ds->cancel();
-    m_transaction->rollbackRetaining();
+    m_transaction->rollback();
     reread(how);
 }
 

@@ -274,8 +274,7 @@ int TFrm_Seferler::documentNumberLength()
 {
     if (m_documentNumberLength > 0)
         return m_documentNumberLength;
-    fb::Transaction *t = Frm_DataModule->Tr_List;
-    t->ensureStarted();
+    fb::Transaction *t = Frm_DataModule->IBDatabase->reader();
     fb::Statement st(Frm_DataModule->IBDatabase,
                      QStringLiteral("select f.rdb$field_length from rdb$relation_fields r "
                                     "join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
@@ -478,7 +477,7 @@ void TFrm_Seferler::cxButton4Click()
     try {
         Tbl_Liste->setCurrentRow(row);
         Tbl_Liste->remove();
-        Frm_DataModule->Tr_List->commitRetaining();
+        Frm_DataModule->Tr_List->commit();
     } catch (const std::exception &e) {
         // Gone or locked elsewhere: the user sees why, and the list shows what is stored now.
         messages::errorBox(this, fb::messageOf(e));
