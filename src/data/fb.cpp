@@ -460,14 +460,11 @@ void Connection::close()
     if (!isOpen())
         return;
     emit aboutToClose();
-    // Work a window posted and left neither committed nor rolled back is stored. A commit that
-    // fails leaves the connection open with that work still pending, and says why. Work of a
-    // lost link is gone with it; the user was told when it was lost.
+    // Work that no window committed is never stored implicitly: the windows end their own work
+    // (their "Kapat" asks while anything is pending), so what is left here is undone.
     for (const QPointer<Transaction> &t : std::as_const(m_transactions)) {
-        if (t && t->isOfLostLink())
+        if (t && t->isActive())
             t->rollback();
-        else if (t && t->isActive())
-            t->commit();
     }
     m_attachment.reset();
     // Their statements and transactions have gone with the datasets and the rollbacks above.

@@ -17,6 +17,9 @@ UnitOfWork::UnitOfWork(fb::Transaction *transaction, QList<Dataset *> datasets)
 
 bool UnitOfWork::isPending() const
 {
+    // A deletion leaves no row in edit, but is work all the same.
+    if (m_transaction->hasWork())
+        return true;
     for (const Dataset *ds : m_datasets)
         if (ds->isEditing())
             return true;

@@ -42,7 +42,7 @@ public:
     fb::Transaction *transaction() const { return m_transaction; }
     const QList<Dataset *> &datasets() const { return m_datasets; }
 
-    // A row of the work is being edited or inserted.
+    // A row of the work is being edited or inserted, or something written is not committed.
     bool isPending() const;
     // Sends every row being edited or inserted, uncommitted.
     void post();

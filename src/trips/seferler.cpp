@@ -479,7 +479,13 @@ void TFrm_Seferler::cxButton4Click()
         Tbl_Liste->remove();
         Frm_DataModule->Tr_List->commit();
     } catch (const std::exception &e) {
-        // Gone or locked elsewhere: the user sees why, and the list shows what is stored now.
+        // Gone or locked elsewhere, or the commit failed: the user sees why, nothing of the
+        // delete stays pending where no window shows it, and the list shows what is stored now.
+        try {
+            Frm_DataModule->Tr_List->rollback();
+        } catch (const std::exception &) {
+            // The link is gone: the server has undone it already.
+        }
         messages::errorBox(this, fb::messageOf(e));
         cxButton2Click();
     }

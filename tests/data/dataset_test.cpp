@@ -43,7 +43,7 @@ private slots:
     void operationsAndStates();
     void cancelledInsertSpendsKey();
     void rollbackUndoesPostedRowsAndStaysUsable();
-    void uncommittedWorkIsCommittedOnClose();
+    void uncommittedWorkIsUndoneOnClose();
     void locateIsExact();
     void twoClerksOnOneRow_data();
     void twoClerksOnOneRow();
@@ -175,7 +175,7 @@ void DatasetTest::rollbackUndoesPostedRowsAndStaysUsable()
     QCOMPARE(scalar(db.file, "select count(*) from cinsi").toInt(), 3);
 }
 
-void DatasetTest::uncommittedWorkIsCommittedOnClose()
+void DatasetTest::uncommittedWorkIsUndoneOnClose()
 {
     FreshDatabase db(QStringLiteral("data.sql"));
     fb::Connection c;
@@ -189,7 +189,7 @@ void DatasetTest::uncommittedWorkIsCommittedOnClose()
     ds.post();
     c.close();
     QVERIFY(!ds.isOpen());
-    QCOMPARE(scalar(db.file, "select count(*) from cinsi").toInt(), 1);
+    QCOMPARE(scalar(db.file, "select count(*) from cinsi").toInt(), 0);
 }
 
 void DatasetTest::locateIsExact()
