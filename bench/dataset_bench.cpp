@@ -46,7 +46,7 @@ void listing()
     c.close();
 }
 
-// Open, insert, post, commit retaining and full re-read of the trip dataset: the cost of saving
+// Open, insert, post, commit and full re-read of the trip dataset: the cost of saving
 // one trip. The two sizes are measured in turns so that both meet the same disk (a commit
 // waits for it whatever the table holds); medians of each.
 void saveAtScale()
@@ -64,7 +64,7 @@ void saveAtScale()
             ds->setValue(QStringLiteral("TARIH"), QDate::currentDate());
             ds->setValue(QStringLiteral("SAAT"), QTime::currentTime());
             ds->post();
-            m->Tr_Edit->commitRetaining();
+            m->Tr_Edit->commit();
             ds->fullReread();
         };
     };
@@ -105,7 +105,7 @@ void insertPost()
             ds->post();
         }
     });
-    m.Tr_Edit->commitRetaining();
+    m.Tr_Edit->commit();
     fb::Transaction tr(m.IBDatabase);
     fb::Statement gen2(m.IBDatabase, QStringLiteral("select gen_id(GEN_SEFER_ID, 1) from rdb$database"),
                        fb::Statement::Parameters::Named, &tr);

@@ -267,7 +267,7 @@ private:
             if (sefer->isEditing())
                 sefer->post();
             seq = pending(kind, QStringLiteral("SEFER"), id, started, journalValues(typed));
-            m_dm->Tr_Edit->commitRetaining();
+            m_dm->Tr_Edit->commit();
             m_journal.committed(seq);
             ++m_commits;
             saved = true;
@@ -287,7 +287,7 @@ private:
             Dataset *sefer = m_dm->Tbl_Sefer;
             if (sefer->isEditing())
                 sefer->cancel();
-            m_dm->Tr_Edit->rollbackRetaining();
+            m_dm->Tr_Edit->rollback();
             sefer->fullReread();
         });
     }
@@ -381,7 +381,7 @@ private:
     }
 
     // "Listele" with no condition, then "Sil" on a trip (never one of the hot trips, which
-    // the others keep editing): the DELETE in Tr_List, committed retaining.
+    // the others keep editing): the DELETE in Tr_List, committed.
     void deleteTrip()
     {
         int seq = 0;
@@ -398,7 +398,7 @@ private:
             const qint64 started = now();
             seq = pending(Kind::Delete, QStringLiteral("SEFER"), id, started, {});
             m_liste->remove();
-            m_dm->Tr_List->commitRetaining();
+            m_dm->Tr_List->commit();
             m_journal.committed(seq);
             ++m_commits;
             done = true;
@@ -407,7 +407,7 @@ private:
             return;
         ++m_failures;
         fail(seq);
-        runGuarded(nullptr, [&] { m_dm->Tr_List->rollbackRetaining(); });
+        runGuarded(nullptr, [&] { m_dm->Tr_List->rollback(); });
     }
 
     Dataset *someLookup(QString *column)
@@ -436,7 +436,7 @@ private:
             ds->setValue(column, value);
             ds->post();
             seq = pending(Kind::LookupAdd, column, ds->key().toLongLong(), started, {value});
-            m_dm->Tr_Tanim->commitRetaining();
+            m_dm->Tr_Tanim->commit();
             m_journal.committed(seq);
             ++m_commits;
             ds->fullReread();
@@ -455,7 +455,7 @@ private:
         runGuarded(nullptr, [&] {
             if (ds->isEditing())
                 ds->cancel();
-            m_dm->Tr_Tanim->rollbackRetaining();
+            m_dm->Tr_Tanim->rollback();
             ds->fullReread();
         });
     }
@@ -489,7 +489,7 @@ private:
             const qint64 started = now();
             seq = pending(Kind::LookupDelete, column, id, started, {});
             ds->remove();
-            m_dm->Tr_Tanim->commitRetaining();
+            m_dm->Tr_Tanim->commit();
             m_journal.committed(seq);
             ++m_commits;
             ds->fullReread();

@@ -154,7 +154,7 @@ bool TFrm_Firma_Tanimlari::makeDataDatabases()
     auto usedByACompany = [company](const QString &name) {
         fb::Statement s(company, QStringLiteral("select count(*) from firma_tanim where trim(data_yol) = :N"));
         s.setParameter(QStringLiteral("N"), name);
-        s.openCursor(Frm_DataModule_Firma->IBTransaction);
+        s.openCursor(Frm_DataModule_Firma->IBTransaction->forReading());
         const bool used = s.fetch() && s.value(0).toInt() > 0;
         s.closeCursor();
         return used;

@@ -12,8 +12,8 @@ const QString isAdministrator = QStringLiteral("upper(trim(yonetici)) = 'TRUE'")
 
 int count(const QString &where, const std::optional<qint64> &id = std::nullopt)
 {
-    fb::Transaction *t = Frm_DataModule_Firma->IBTransaction;
-    t->ensureStarted();
+    // Users deleted or changed in the user window and not saved yet count as they stand there.
+    fb::Transaction *t = Frm_DataModule_Firma->IBTransaction->forReading();
     fb::Statement s(Frm_DataModule_Firma->IBDatabase,
                     QStringLiteral("select count(*) from kullanici where ") + where);
     if (id)

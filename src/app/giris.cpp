@@ -155,7 +155,7 @@ void TFrm_Giris::cxButton1Click()
             update.setParameter(QStringLiteral("SIFRE"), passwords::hash(typed));
             update.setParameter(QStringLiteral("ID"), kullanicilar->value(QStringLiteral("ID")));
             update.execute(t);
-            t->commitRetaining();
+            t->commit();
         }
     }
     if (!matches) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -408,6 +409,13 @@ void Dataset::releaseAll()
 void Dataset::setTransaction(fb::Transaction *t)
 {
     m_transaction = t;
+    // A commit or rollback closes the cursors opened in the transaction it ends: a select read
+    // there (work was pending when it opened) is read to its end first, so that no row is lost.
+    connect(t, &fb::Transaction::aboutToEnd, this, [this] {
+        if (m_cursorTransaction == m_transaction && canFetchMore())
+            fetchMoreRows(std::numeric_limits<int>::max());
+        m_cursorTransaction = nullptr;
+    });
     connect(t->connection(), &fb::Connection::aboutToClose, this, [this] {
         close();
         releaseAll();
@@ -530,7 +538,8 @@ fb::Statement &Dataset::statement(std::unique_ptr<fb::Statement> &slot, const QS
         if (!m_transaction)
             throw fb::Error(QStringLiteral("%1: işlem (transaction) atanmamış").arg(objectName()));
         slot = std::make_unique<fb::Statement>(m_transaction->connection(), sql,
-                                               fb::Statement::Parameters::Named, m_transaction);
+                                               fb::Statement::Parameters::Named,
+                                               m_transaction->forReading());
     }
     return *slot;
 }
@@ -583,7 +592,6 @@ void Dataset::open()
         return;
     if (!m_transaction)
         throw fb::Error(QStringLiteral("%1: işlem (transaction) atanmamış").arg(objectName()));
-    m_transaction->ensureStarted();
     emit aboutToReset();
     try {
         openCursor();
@@ -605,7 +613,11 @@ void Dataset::openCursor()
     fb::Statement &sel = statement(m_select, m_selectSql, "select");
     for (const QString &n : sel.parameterNames())
         sel.setParameter(n, m_params.value(n));
-    sel.openCursor(m_transaction);
+    // Rows pending in the dataset's own transaction are seen only there; with nothing pending
+    // the list reads in the connection's reader and keeps no read-write transaction alive.
+    fb::Transaction *reading = m_transaction->forReading();
+    sel.openCursor(reading);
+    m_cursorTransaction = reading;
     m_cursorEof = false;
     if (m_fields.empty() || !m_store) {
         m_fields = sel.fields();
@@ -1120,7 +1132,7 @@ void Dataset::refreshCurrent()
     const QVariant k = value(m_keyIndex);
     for (const QString &n : ref.parameterNames())
         ref.setParameter(n, k);
-    ref.openCursor(m_transaction);
+    ref.openCursor(m_transaction->forReading());
     if (ref.fetch()) {
         m_store->rows[size_t(m_current)] = m_store->encode(ref);
         ref.closeCursor();
@@ -1170,7 +1182,7 @@ bool Dataset::findKey(const QVariant &key)
         fb::Statement &ref = refreshStatement();
         for (const QString &n : ref.parameterNames())
             ref.setParameter(n, key);
-        ref.openCursor(m_transaction);
+        ref.openCursor(m_transaction->forReading());
         if (!ref.fetch())
             return false;
         const quint64 enc = m_store->encode(ref);

@@ -181,7 +181,8 @@ private:
     QString m_generator;
     QString m_keyField = QStringLiteral("ID");
     QHash<QString, QVariant> m_params;
-    fb::Transaction *m_transaction = nullptr;
+    fb::Transaction *m_transaction = nullptr; // writes go here
+    fb::Transaction *m_cursorTransaction = nullptr; // the select's open cursor reads here
     std::unique_ptr<fb::Statement> m_select, m_insert, m_update, m_delete, m_refresh, m_gen;
     // Guarded updates, one per set of changed columns met, by their text.
     std::vector<std::unique_ptr<fb::Statement>> m_guarded;

@@ -460,14 +460,11 @@ void Connection::close()
     if (!isOpen())
         return;
     emit aboutToClose();
-    // Work a window posted and left neither committed nor rolled back is stored. A commit that
-    // fails leaves the connection open with that work still pending, and says why. Work of a
-    // lost link is gone with it; the user was told when it was lost.
+    // Work that no window committed is never stored implicitly: the windows end their own work
+    // (their "Kapat" asks while anything is pending), so what is left here is undone.
     for (const QPointer<Transaction> &t : std::as_const(m_transactions)) {
-        if (t && t->isOfLostLink())
+        if (t && t->isActive())
             t->rollback();
-        else if (t && t->isActive())
-            t->commit();
     }
     m_attachment.reset();
     // Their statements and transactions have gone with the datasets and the rollbacks above.
@@ -486,6 +483,15 @@ void Connection::drop()
     st.check();
     // A drop that succeeded ended the attachment.
     m_attachment.take();
+}
+
+Transaction *Connection::reader()
+{
+    if (!m_reader) {
+        m_reader = new Transaction(this, this, Transaction::Access::ReadOnly);
+        m_reader->setObjectName(QStringLiteral("Tr_Read"));
+    }
+    return m_reader;
 }
 
 void Connection::registerTransaction(Transaction *t)
@@ -623,8 +629,8 @@ void Connection::executeImmediate(const QString &sql)
 
 // ---------------------------------------------------------------------------------------------
 
-Transaction::Transaction(Connection *connection, QObject *parent)
-    : QObject(parent), m_connection(connection)
+Transaction::Transaction(Connection *connection, QObject *parent, Access access)
+    : QObject(parent), m_connection(connection), m_access(access)
 {
     connection->registerTransaction(this);
 }
@@ -642,14 +648,25 @@ void Transaction::start()
     if (m_transaction)
         return;
     m_connection->requireLink();
-    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_nowait,
-                                        isc_tpb_rec_version, isc_tpb_read_committed};
+    static const unsigned char writeTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_nowait,
+                                             isc_tpb_rec_version, isc_tpb_read_committed};
+    static const unsigned char readTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_nowait,
+                                            isc_tpb_rec_version, isc_tpb_read_committed};
+    const bool reads = m_access == Access::ReadOnly;
     Status st;
-    Owned<ITransaction> t(m_connection->attachment()->startTransaction(&st, sizeof tpb, tpb));
+    Owned<ITransaction> t(m_connection->attachment()->startTransaction(
+        &st, reads ? sizeof readTpb : sizeof writeTpb, reads ? readTpb : writeTpb));
     st.check();
     m_transaction = std::move(t);
     m_generation = m_connection->generation();
     m_written = false;
+}
+
+Transaction *Transaction::forReading()
+{
+    if (m_access == Access::ReadOnly || hasWork() || !m_connection)
+        return this;
+    return m_connection->reader();
 }
 
 bool Transaction::isOfLostLink() const
@@ -685,6 +702,7 @@ void Transaction::commit()
 {
     if (!m_transaction)
         return;
+    emit aboutToEnd();
     if (isOfLostLink() && !m_written) {
         dropIfLinkLost();
         emit committed();
@@ -702,6 +720,7 @@ void Transaction::rollback()
 {
     if (!m_transaction)
         return;
+    emit aboutToEnd();
     if (dropIfLinkLost()) {
         emit rolledBack();
         return;
@@ -716,28 +735,6 @@ void Transaction::rollback()
         throw e;
     }
     m_transaction.take();
-    emit rolledBack();
-}
-
-void Transaction::commitRetaining()
-{
-    Status st;
-    handle()->commitRetaining(&st);
-    st.check();
-    m_written = false;
-    emit committed();
-}
-
-void Transaction::rollbackRetaining()
-{
-    if (dropIfLinkLost()) {
-        emit rolledBack();
-        return;
-    }
-    Status st;
-    handle()->rollbackRetaining(&st);
-    st.check();
-    m_written = false;
     emit rolledBack();
 }
 

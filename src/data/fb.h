@@ -156,7 +156,7 @@ struct Credentials
 };
 
 // open = close if open, set the file name, attach (user, password, WIN1254);
-// close = commit every active transaction, then detach.
+// close = end every active transaction, then detach.
 class Connection : public QObject
 {
     Q_OBJECT
@@ -192,6 +192,10 @@ public:
     void executeImmediate(const QString &sql);
 
     Firebird::IAttachment *attachment() const { return m_attachment.get(); }
+    // The connection's read-only read-committed transaction: lists, lookups and reports read
+    // in it. Firebird 3 starts such a transaction as already committed, so it may stay open
+    // for the whole run without holding back any other computer's garbage.
+    Transaction *reader();
     void registerTransaction(Transaction *t);
     void unregisterTransaction(Transaction *t);
 
@@ -214,6 +218,7 @@ private:
     QString m_fileName;
     Credentials m_credentials;
     QList<QPointer<Transaction>> m_transactions;
+    Transaction *m_reader = nullptr;
     unsigned m_generation = 0;
     unsigned m_lossesSeen = 0;
     bool m_lost = false;  // open, but its link is gone and not yet made again
@@ -223,16 +228,27 @@ private:
     std::vector<Firebird::IAttachment *> m_lostAttachments;
 };
 
-// Read committed, record version, no wait, write. Starts when first needed and lives for
-// the run; work ends with commit retaining or rollback retaining.
+// Read committed, record version, no wait; read-write unless told otherwise. Starts when first
+// needed. A read-write one lives no longer than one unit of work and ends with a real commit
+// or rollback: Firebird keeps every record version newer than the oldest active read-write
+// transaction, so one held from login to exit makes every clerk's garbage stay all day.
 class Transaction : public QObject
 {
     Q_OBJECT
 public:
-    explicit Transaction(Connection *connection, QObject *parent = nullptr);
+    enum class Access { ReadWrite, ReadOnly };
+    explicit Transaction(Connection *connection, QObject *parent = nullptr,
+                         Access access = Access::ReadWrite);
     ~Transaction() override;
 
     Connection *connection() const { return m_connection; }
+    Access access() const { return m_access; }
+    // Where a read meant to see this transaction's work goes: this transaction while it holds
+    // uncommitted writes, the connection's reader otherwise (so that reading never starts, or
+    // keeps alive, a read-write transaction).
+    Transaction *forReading();
+    // Uncommitted writes are pending in it.
+    bool hasWork() const { return m_transaction && m_written && !isOfLostLink(); }
     bool isActive() const { return bool(m_transaction); }
     void start();
     void ensureStarted()
@@ -242,8 +258,6 @@ public:
     }
     void commit();
     void rollback();
-    void commitRetaining();
-    void rollbackRetaining();
 
     Firebird::ITransaction *handle();
     // Started on an attachment whose link has since been lost.
@@ -252,6 +266,8 @@ public:
     void markWritten() { m_written = true; }
 
 signals:
+    // Before a commit or rollback ends it: cursors open in it are about to close.
+    void aboutToEnd();
     void committed();
     void rolledBack();
 
@@ -259,6 +275,7 @@ private:
     bool dropIfLinkLost();
 
     QPointer<Connection> m_connection; // may go first when a module is destroyed
+    Access m_access = Access::ReadWrite;
     Owned<Firebird::ITransaction> m_transaction;
     unsigned m_generation = 0;
     bool m_written = false;

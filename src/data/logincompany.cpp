@@ -34,7 +34,7 @@ QString companyTitle()
         fb::Statement select(Frm_DataModule_Firma->IBDatabase,
                              QStringLiteral("select UNVANI from FIRMA_TANIM where ID = :ID"));
         select.setParameter(QStringLiteral("ID"), c->id);
-        select.openCursor(Frm_DataModule_Firma->IBTransaction);
+        select.openCursor(Frm_DataModule_Firma->IBTransaction->forReading());
         if (!select.fetch())
             return c->title;
         const QString title = select.value(0).toString();

@@ -48,7 +48,7 @@ fb::Statement &TableTotals::statement(std::unique_ptr<fb::Statement> &slot, cons
         QString sql = QStringLiteral("select %1 from %2").arg(columns.join(QStringLiteral(", ")), m_table);
         if (!where.isEmpty())
             sql += QStringLiteral(" where ") + where.arg(m_dataset->keyField());
-        fb::Transaction *t = m_dataset->transaction();
+        fb::Transaction *t = m_dataset->transaction()->forReading();
         slot = std::make_unique<fb::Statement>(t->connection(), sql, fb::Statement::Parameters::Named, t);
         if (m_scales.empty()) {
             for (size_t i = 1; i < slot->fields().size(); ++i) {
@@ -67,7 +67,7 @@ TableTotals::Figures TableTotals::run(fb::Statement &st,
 {
     for (const auto &[name, value] : params)
         st.setParameter(name, value);
-    st.openCursor(m_dataset->transaction());
+    st.openCursor(m_dataset->transaction()->forReading());
     Figures f;
     f.sums.assign(size_t(m_sumFields.size()), 0.0);
     if (st.fetch()) {
@@ -125,8 +125,7 @@ void TableTotals::scheduleSlice()
 // key known when counting started (a row added since with a higher key is in it).
 void TableTotals::countSlice()
 {
-    fb::Transaction *t = m_dataset->transaction();
-    t->ensureStarted();
+    fb::Transaction *t = m_dataset->transaction()->forReading();
     Figures f;
     if (m_boundary == std::numeric_limits<qint64>::min()) {
         if (!m_bounds)

@@ -17,6 +17,9 @@ UnitOfWork::UnitOfWork(fb::Transaction *transaction, QList<Dataset *> datasets)
 
 bool UnitOfWork::isPending() const
 {
+    // A deletion leaves no row in edit, but is work all the same.
+    if (m_transaction->hasWork())
+        return true;
     for (const Dataset *ds : m_datasets)
         if (ds->isEditing())
             return true;
@@ -33,7 +36,7 @@ void UnitOfWork::post()
 void UnitOfWork::save(Reread how)
 {
     post();
-    m_transaction->commitRetaining();
+    m_transaction->commit();
     try {
         reread(how);
     } catch (const std::exception &e) {
@@ -46,7 +49,7 @@ void UnitOfWork::cancel(Reread how)
     for (Dataset *ds : m_datasets)
         if (ds->isEditing())
             ds->cancel();
-    m_transaction->rollbackRetaining();
+    m_transaction->rollback();
     reread(how);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // A window's unit of work: the transaction its writes go to and the datasets it writes. Rows
-// are posted at once and stay uncommitted in the transaction; the work ends either way as the
-// windows' buttons name it:
+// are posted at once and stay uncommitted in the transaction, which starts with the first
+// write; the work ends either way as the windows' buttons name it, and the transaction with it:
 //
 //   UnitOfWork work(Frm_DataModule->Tr_Edit, {Frm_DataModule->Tbl_Sefer});
-//   work.save();    // "Kaydet": post what is pending, commit retaining, full re-read
-//   work.cancel();  // "İptal", "Vazgeç": drop what is pending, roll back retaining, full re-read
+//   work.save();    // "Kaydet": post what is pending, commit, full re-read
+//   work.cancel();  // "İptal", "Vazgeç": drop what is pending, roll back, full re-read
 //   work.save(UnitOfWork::Reread::Reopen);  // re-read as a list that starts from its first row
 //   if (work.isPending()) ...               // a row is being edited or inserted ("Kapat" asks)
 //
@@ -42,7 +42,7 @@ public:
     fb::Transaction *transaction() const { return m_transaction; }
     const QList<Dataset *> &datasets() const { return m_datasets; }
 
-    // A row of the work is being edited or inserted.
+    // A row of the work is being edited or inserted, or something written is not committed.
     bool isPending() const;
     // Sends every row being edited or inserted, uncommitted.
     void post();

@@ -123,7 +123,6 @@ void LookupForm::cxButton4Click()
 
     // Whether some trip holds the value: the first row found answers it, however many there are.
     Dataset *genel = Frm_DataModule->Tbl_Genel;
-    genel->transaction()->ensureStarted();
     genel->close();
     genel->setSelectSql(m_member.inUseSql());
     genel->setParam(QStringLiteral("p1"), m_dataset->value(QLatin1String(m_member.table)).toString());
@@ -138,7 +137,7 @@ void LookupForm::cxButton4Click()
     // Trips typed on this computer and not yet saved (a trip form or the bulk entry below this
     // window) hold the value too; only their own transaction sees them.
     fb::Transaction *trips = Frm_DataModule->Tr_Edit;
-    if (!inUse && trips->isActive()) {
+    if (!inUse && trips->hasWork()) {
         fb::Statement pending(trips->connection(), m_member.inUseSql(), fb::Statement::Parameters::Named, trips);
         pending.setParameter(QStringLiteral("p1"), m_dataset->value(QLatin1String(m_member.table)).toString());
         pending.openCursor(trips);

@@ -1,6 +1,6 @@
 #pragma once
 // The trip entry form: one row of Tbl_Sefer in labelled editors, prepared by the caller,
-// ended by "Kaydet" (commit retaining) or "İptal" (rollback retaining).
+// ended by "Kaydet" (commit) or "İptal" (rollback).
 
 #include <QPointer>
 

@@ -226,8 +226,7 @@ int TFrm_Seferler::documentNumberLength()
 {
     if (m_documentNumberLength > 0)
         return m_documentNumberLength;
-    fb::Transaction *t = Frm_DataModule->Tr_List;
-    t->ensureStarted();
+    fb::Transaction *t = Frm_DataModule->IBDatabase->reader();
     fb::Statement st(Frm_DataModule->IBDatabase,
                      QStringLiteral("select f.rdb$field_length from rdb$relation_fields r "
                                     "join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
@@ -429,9 +428,15 @@ void TFrm_Seferler::cxButton4Click()
     try {
         Tbl_Liste->setCurrentRow(row);
         Tbl_Liste->remove();
-        Frm_DataModule->Tr_List->commitRetaining();
+        Frm_DataModule->Tr_List->commit();
     } catch (const std::exception &e) {
-        // Gone or locked elsewhere: the user sees why, and the list shows what is stored now.
+        // Gone or locked elsewhere, or the commit failed: the user sees why, nothing of the
+        // delete stays pending where no window shows it, and the list shows what is stored now.
+        try {
+            Frm_DataModule->Tr_List->rollback();
+        } catch (const std::exception &) {
+            // The link is gone: the server has undone it already.
+        }
         messages::errorBox(this, fb::messageOf(e));
         cxButton2Click();
     }

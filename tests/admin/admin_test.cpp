@@ -560,36 +560,47 @@ private slots:
         QCOMPARE(value("select list(kullanici_adi) from kullanici").toString(), QStringLiteral("yeni"));
     }
 
-    // A deletion waits uncommitted in the one transaction: "Vazgeç" in the company window
-    // undoes it; left alone, it is stored when the program ends.
-    void deletionSharesTheTransaction()
+    // A deletion waits uncommitted only while the user window shows it: "Kapat" asks the
+    // window's question, Yes stores it, No undoes it; nothing is left for the company window
+    // or for the end of the program to decide.
+    void deletionEndsWithTheWindow_data()
     {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("Yes stores") << true << 1;
+        QTest::newRow("No undoes") << false << 2;
+    }
+    void deletionEndsWithTheWindow()
+    {
+        QFETCH(bool, answer);
+        QFETCH(int, left);
         execute("insert into kullanici (id, kullanici_adi, sifre, yonetici) values (50, 'kâtip', 'x', 'False')");
-        auto deleteKatip = [&] {
-            QVERIFY(drive<TFrm_Kullanici>(openKullanici, [&](TFrm_Kullanici *w) {
-                QVERIFY(w->dataset()->locate("KULLANICI_ADI", QStringLiteral("kâtip")));
-                answerNextMessageBox(QMessageBox::Yes);
-                click(w, "cxButton3");
-                click(w, "cxButton4");
-            }));
-        };
-        deleteKatip();
-        QCOMPARE(users(), 2);
-        QVERIFY(drive<TFrm_Firma_Tanimlari>(openFirma_Tanimlari, [&](TFrm_Firma_Tanimlari *w) {
-            click(w, "cxButton1");
-            click(w, "cxButton6");
-            click(w, "cxButton4");
-        }));
-        int shown = 0;
+        std::shared_ptr<testsupport::MessageBoxRecord> asked;
         QVERIFY(drive<TFrm_Kullanici>(openKullanici, [&](TFrm_Kullanici *w) {
-            shown = w->dataset()->rowCount();
+            QVERIFY(w->dataset()->locate("KULLANICI_ADI", QStringLiteral("kâtip")));
+            answerNextMessageBox(QMessageBox::Yes);
+            click(w, "cxButton3");
+            QCOMPARE(users(), 2); // pending, not yet stored
+            asked = answerNextMessageBox(answer ? QMessageBox::Yes : QMessageBox::No);
             click(w, "cxButton4");
         }));
-        QCOMPARE(shown, 2);
+        QVERIFY(asked->shown);
+        QCOMPARE(asked->text, QStringLiteral("Yaptığınız değişiklikleri kaydetmek istiyor musunuz?"));
+        QVERIFY(!Frm_DataModule_Firma->IBTransaction->hasWork());
+        QCOMPARE(users(), left);
+    }
 
-        deleteKatip();
+    // Work that no window ended is undone when the program ends, never stored unasked.
+    void exitStoresNothingUnasked()
+    {
+        Dataset *users_ = Frm_DataModule_Firma->Tbl_Kullanici;
+        users_->open();
+        QVERIFY(users_->locate("KULLANICI_ADI", TempInstallation::userName));
+        users_->edit();
+        users_->setValue(QStringLiteral("KULLANICI_ADI"), QStringLiteral("başka"));
+        users_->post();
         delete Frm_DataModule_Firma; // the program ends
-        QCOMPARE(users(), 1);
+        QCOMPARE(value("select list(kullanici_adi) from kullanici").toString(), TempInstallation::userName);
     }
 
     // Once there is an administrator, only administrators open the two windows, and the last

@@ -642,7 +642,7 @@ private slots:
         QVERIFY(Frm_DataModule->IBDatabase->isOpen());
         QVERIFY(Frm_DataModule_Firma->IBDatabase->isOpen());
 
-        // Posted but uncommitted work is committed by the exit.
+        // Posted work that no window ended is undone by the exit, never stored unasked.
         Dataset *sefer = Frm_DataModule->Tbl_Sefer;
         sefer->open();
         sefer->insert();
@@ -655,12 +655,11 @@ private slots:
         QVERIFY(!Frm_DataModule->IBDatabase->isOpen());
         QVERIFY(!Frm_Ana_Form->isVisible());
         auto check = m_inst->openData();
-        QCOMPARE(testsupport::queryValue(check.get(), QStringLiteral("select EVRAKNO from sefer")).toString(),
-                 QStringLiteral("ÇIKIŞ-1"));
+        QCOMPARE(testsupport::queryValue(check.get(), QStringLiteral("select count(*) from sefer")).toInt(), 0);
     }
 
     // The whole start: cancelling ends at once; a login runs the event loop until the main
-    // window's close box, and the modules then commit what is still active.
+    // window's close box, and the modules then undo what no window ended.
     void startUp()
     {
         whenLoginShown([](TFrm_Giris *giris) {
@@ -689,8 +688,7 @@ private slots:
         QVERIFY(closed);
         QVERIFY(!Frm_Ana_Form && !Frm_DataModule && !Frm_DataModule_Firma);
         auto check = m_inst->openData();
-        QCOMPARE(testsupport::queryValue(check.get(), QStringLiteral("select EVRAKNO from sefer")).toString(),
-                 QStringLiteral("KAPAT-1"));
+        QCOMPARE(testsupport::queryValue(check.get(), QStringLiteral("select count(*) from sefer")).toInt(), 0);
     }
 
     void messageBoxes_data()

@@ -261,8 +261,8 @@ private slots:
         QTest::addColumn<QString>("absentTrip"); // EVRAKNO that must not be
 
         QTest::newRow("error box over the login") << "loginBox" << int(SIGTERM) << "" << "";
-        QTest::newRow("main window, pending work") << "pending" << int(SIGTERM) << "BEKLEYEN-1" << "";
-        QTest::newRow("main window, SIGINT") << "pending" << int(SIGINT) << "BEKLEYEN-1" << "";
+        QTest::newRow("main window, pending work") << "pending" << int(SIGTERM) << "" << "BEKLEYEN-1";
+        QTest::newRow("main window, SIGINT") << "pending" << int(SIGINT) << "" << "BEKLEYEN-1";
         QTest::newRow("trip form") << "tripForm" << int(SIGTERM) << "" << "FORMDA-1";
         QTest::newRow("exit question") << "exitQuestion" << int(SIGTERM) << "" << "";
         QTest::newRow("question over a lookup window") << "lookupQuestion" << int(SIGTERM) << "" << "";

@@ -31,8 +31,8 @@ class DatasetTest : public QObject
 private slots:
     void operationsAndStates();
     void cancelledInsertSpendsKey();
-    void rollbackRetainingUndoesPostedRowsAndStaysUsable();
-    void uncommittedWorkIsCommittedOnClose();
+    void rollbackUndoesPostedRowsAndStaysUsable();
+    void uncommittedWorkIsUndoneOnClose();
     void locateIsExact();
     void twoClerksOnOneRow_data();
     void twoClerksOnOneRow();
@@ -85,7 +85,7 @@ void DatasetTest::operationsAndStates()
     QCOMPARE(ds.state(), DataState::Browse);
     // Posted, not committed: another connection does not see it yet.
     QCOMPARE(scalar(db.file, "select count(*) from cinsi").toInt(), 0);
-    t.commitRetaining();
+    t.commit();
     QCOMPARE(scalar(db.file, "select cinsi from cinsi where id = 1").toString(), QStringLiteral("Kum"));
 
     ds.setValue(QStringLiteral("CINSI"), QStringLiteral("Çakıl")); // typing starts an edit
@@ -95,7 +95,7 @@ void DatasetTest::operationsAndStates()
     ds.edit();
     ds.setValue(QStringLiteral("CINSI"), QStringLiteral("Çakıl"));
     ds.post();
-    t.commitRetaining();
+    t.commit();
     QCOMPARE(scalar(db.file, "select cinsi from cinsi where id = 1").toString(), QStringLiteral("Çakıl"));
 
     // Refresh of the current row reads what the database holds now.
@@ -107,7 +107,7 @@ void DatasetTest::operationsAndStates()
 
     ds.remove();
     QVERIFY(ds.isEmpty());
-    t.commitRetaining();
+    t.commit();
     QCOMPARE(scalar(db.file, "select count(*) from cinsi").toInt(), 0);
     other.close();
 }
@@ -128,11 +128,11 @@ void DatasetTest::cancelledInsertSpendsKey()
     ds.insert();
     QCOMPARE(ds.value(QStringLiteral("ID")).toInt(), 2);
     ds.post();
-    t.commitRetaining();
+    t.commit();
     QCOMPARE(scalar(db.file, "select min(id) from cinsi").toInt(), 2);
 }
 
-void DatasetTest::rollbackRetainingUndoesPostedRowsAndStaysUsable()
+void DatasetTest::rollbackUndoesPostedRowsAndStaysUsable()
 {
     FreshDatabase db(QStringLiteral("data.sql"));
     fb::Connection c;
@@ -146,13 +146,13 @@ void DatasetTest::rollbackRetainingUndoesPostedRowsAndStaysUsable()
         ds.setValue(QStringLiteral("CINSI"), QString::fromLatin1(v));
         ds.post();
     }
-    t.commitRetaining();
+    t.commit();
     ds.insert();
     ds.setValue(QStringLiteral("CINSI"), QStringLiteral("C"));
     ds.post();
     ds.first();
     ds.remove(); // A, posted and uncommitted
-    t.rollbackRetaining();
+    t.rollback();
     ds.fullReread();
     QCOMPARE(ds.rowCount(), 2);
     QVERIFY(ds.locate(QStringLiteral("CINSI"), QStringLiteral("A")));
@@ -161,11 +161,11 @@ void DatasetTest::rollbackRetainingUndoesPostedRowsAndStaysUsable()
     ds.insert();
     ds.setValue(QStringLiteral("CINSI"), QStringLiteral("D"));
     ds.post();
-    t.commitRetaining();
+    t.commit();
     QCOMPARE(scalar(db.file, "select count(*) from cinsi").toInt(), 3);
 }
 
-void DatasetTest::uncommittedWorkIsCommittedOnClose()
+void DatasetTest::uncommittedWorkIsUndoneOnClose()
 {
     FreshDatabase db(QStringLiteral("data.sql"));
     fb::Connection c;
@@ -179,7 +179,7 @@ void DatasetTest::uncommittedWorkIsCommittedOnClose()
     ds.post();
     c.close();
     QVERIFY(!ds.isOpen());
-    QCOMPARE(scalar(db.file, "select count(*) from cinsi").toInt(), 1);
+    QCOMPARE(scalar(db.file, "select count(*) from cinsi").toInt(), 0);
 }
 
 void DatasetTest::locateIsExact()
@@ -329,7 +329,7 @@ void DatasetTest::turkishTextRoundTripsByteExact()
         ds.setValue(QStringLiteral("ID"), 7);
         ds.setValue(col, turkish);
         ds.post();
-        t.commitRetaining();
+        t.commit();
         ds.fullReread();
         QCOMPARE(ds.value(col).toString(), turkish);
         const QVariant raw = scalar(db.file, QStringLiteral("select cast(%1 as varchar(40) character "
@@ -425,7 +425,7 @@ void DatasetTest::fullRereadReturnsToRowByKey()
             QCOMPARE(ds.currentRow(), 450);
         // A row that is gone leaves the dataset on a neighbouring row, not on nothing.
         ds.remove();
-        t.commitRetaining();
+        t.commit();
         ds.fullReread();
         QVERIFY(ds.hasCurrent());
         QVERIFY(ds.value(QStringLiteral("ID")).toInt() != key);
@@ -599,7 +599,7 @@ void DatasetTest::tripColumnsAllReachTheStore()
     for (const auto &[field, value] : first)
         sefer->setValue(QLatin1String(field), value);
     sefer->post();
-    m.Tr_Edit->commitRetaining();
+    m.Tr_Edit->commit();
     auto stored = [&](const char *field) {
         return scalar(db.file, QStringLiteral("select %1 from sefer where id = %2").arg(QLatin1String(field)).arg(id));
     };
@@ -621,7 +621,7 @@ void DatasetTest::tripColumnsAllReachTheStore()
         sefer->setValue(QLatin1String(field), changed);
     }
     sefer->post();
-    m.Tr_Edit->commitRetaining();
+    m.Tr_Edit->commit();
     QCOMPARE(stored("TARIH").toDate(), QDate(2024, 5, 7));
     QCOMPARE(stored("SAAT").toTime(), QTime(7, 9));
     for (const char *field : {"EVRAKNO", "SEMT", "MAHALLE", "CADDE", "SOKAK", "CINSI", "SERINO", "PLAKA",
@@ -648,7 +648,7 @@ void DatasetTest::companyAndUserKeysShareOneSequence()
     m.Tbl_Firma_Tanim->post();
     QCOMPARE(m.Tbl_Kullanici->value(QStringLiteral("ID")).toInt(), 2);
     QCOMPARE(m.Tbl_Firma_Tanim->value(QStringLiteral("ID")).toInt(), 3);
-    m.IBTransaction->commitRetaining();
+    m.IBTransaction->commit();
     QCOMPARE(scalar(db.file, "select count(*) from firma_tanim").toInt(), 2);
 }
 
@@ -673,7 +673,7 @@ void DatasetTest::firstSettingsRowIsTheOneRead()
     QCOMPARE(m.Tbl_Tanimlar->value(QStringLiteral("MIKTAR_ONDALIK")).toInt(), firstMiktar);
     m.Tbl_Tanimlar->setValue(QStringLiteral("MIKTAR_ONDALIK"), 2);
     m.Tbl_Tanimlar->post();
-    m.Tr_Edit1->commitRetaining();
+    m.Tr_Edit1->commit();
     auto stored = [&](const char *column, int id) {
         return scalar(db.file, QStringLiteral("select %1 from tanimlar where id = %2").arg(QLatin1String(column)).arg(id)).toInt();
     };
@@ -817,7 +817,7 @@ void DatasetTest::numbersStoredAsShown()
     ds.setValue(field, -typed);
     ds.post();
     QCOMPARE(ds.value(field).toDouble(), -stored);
-    t.commitRetaining();
+    t.commit();
     QCOMPARE(scalar(db.file, QStringLiteral("select %1 from sefer").arg(field)).toDouble(), -stored);
 }
 
@@ -1017,7 +1017,7 @@ void DatasetTest::longTextRoundTripsThroughBlob()
     m.Tbl_Firma_Tanim->insert();
     m.Tbl_Firma_Tanim->setValue(QStringLiteral("NOTLAR"), notes);
     m.Tbl_Firma_Tanim->post();
-    m.IBTransaction->commitRetaining();
+    m.IBTransaction->commit();
     m.Tbl_Firma_Tanim->fullReread();
     QCOMPARE(m.Tbl_Firma_Tanim->value(QStringLiteral("NOTLAR")).toString(), notes);
     QCOMPARE(scalar(db.file, "select char_length(notlar) from firma_tanim").toInt(), notes.size());

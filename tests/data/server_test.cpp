@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(db.rowCount(), 1);
         QCOMPARE(db.value(QStringLiteral("CINSI")).toString(), QStringLiteral("Kum"));
         // ...committed work is.
-        ta.commitRetaining();
+        ta.commit();
         db.fullReread();
         QCOMPARE(db.rowCount(), 2);
         QVERIFY(db.locate(QStringLiteral("CINSI"), QStringLiteral("Mıcır")));

@@ -74,7 +74,7 @@ private slots:
         setUp(form, &edit);
         setUp(rows, &list);
         add(form, QStringLiteral("önce"));
-        edit.commitRetaining();
+        edit.commit();
         add(form, QStringLiteral("yarım")); // posted: the first half of a unit of work
 
         server({QStringLiteral("kill")});
@@ -91,14 +91,14 @@ private slots:
         fb::relinkLostConnections();
         // The unit of work that lost its first half cannot be saved; the rest of the program
         // works at once.
-        QVERIFY(errorOf([&] { edit.commitRetaining(); }).startsWith(QStringLiteral("link lost")));
+        QVERIFY(errorOf([&] { edit.commit(); }).startsWith(QStringLiteral("link lost")));
         QCOMPARE(errorOf([&] { rows.fullReread(); }), QString());
         QCOMPARE(rows.rowCount(), 1);
-        QCOMPARE(errorOf([&] { edit.rollbackRetaining(); }), QString());
+        QCOMPARE(errorOf([&] { edit.rollback(); }), QString());
         QCOMPARE(errorOf([&] {
                      form.fullReread();
                      add(form, QStringLiteral("sonra"));
-                     edit.commitRetaining();
+                     edit.commit();
                  }),
                  QString());
         c.close();

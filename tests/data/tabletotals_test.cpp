@@ -108,7 +108,7 @@ void TableTotalsTest::followEveryWriteWhileAndAfterCounting()
     QCOMPARE(*totals.sum(prim), truth.prim);
 
     // A rollback undoes every write: the figures are counted again, as committed.
-    m.Tr_Edit->rollbackRetaining();
+    m.Tr_Edit->rollback();
     QVERIFY(!totals.count());
     totals.complete();
     QCOMPARE(*totals.count(), qint64(300));

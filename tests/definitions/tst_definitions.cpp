@@ -326,7 +326,7 @@ private slots:
             click(f, "cxButton4");
             click(f, "cxButton1");
         }));
-        Frm_DataModule->Tr_Edit->rollbackRetaining();
+        Frm_DataModule->Tr_Edit->rollback();
         sefer->close();
         QCOMPARE(told->text, QStringLiteral("Kullanımdaki Kayıt Silinemez !"));
         QCOMPARE(rowsWith(w, unused), 1);
@@ -374,7 +374,7 @@ private slots:
         QVERIFY(openAfterEscape);
         QVERIFY(datasetOf(w)->state() == DataState::Browse);
         QCOMPARE(datasetOf(w)->rowCount(), 2);
-        Frm_DataModule->Tr_Tanim->commitRetaining();
+        Frm_DataModule->Tr_Tanim->commit();
         QCOMPARE(rows(w), 2);
     }
 
@@ -527,7 +527,7 @@ private slots:
         // What a later save elsewhere would do with anything left behind.
         if (tanimlar->isEditing())
             tanimlar->post();
-        Frm_DataModule->Tr_Edit1->commitRetaining();
+        Frm_DataModule->Tr_Edit1->commit();
         QCOMPARE(count(QStringLiteral("select count(*) from tanimlar")), emptyTable ? 0 : 1);
         QCOMPARE(count(QStringLiteral("select count(*) from tanimlar where miktar_ondalik = 4")), 0);
         QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimalPlaces(), 0);

@@ -202,7 +202,7 @@ private slots:
         cinsi->insert();
         cinsi->setValue(QStringLiteral("CINSI"), QStringLiteral("HESAP"));
         cinsi->post();
-        Frm_DataModule->Tr_Tanim->commitRetaining();
+        Frm_DataModule->Tr_Tanim->commit();
 
         auto check = attach(dataDatabase(), admin());
         QCOMPARE(queryValue(check.get(), "select count(*) from sefer where evrakno = 'HESAP-1'").toInt(), 1);

@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 0);
         QVERIFY(query(QStringLiteral("select gen_id(gen_sefer_id, 0) from rdb$database")).toLongLong() > before);
         // Nothing is left pending either: a commit now stores nothing.
-        Frm_DataModule->Tr_Edit->commitRetaining();
+        Frm_DataModule->Tr_Edit->commit();
         QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 0);
         QCOMPARE(sefer()->state(), DataState::Browse);
     }

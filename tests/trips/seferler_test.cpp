@@ -29,6 +29,7 @@
 #include "data/datasetmodel.h"
 #include "data/formats.h"
 #include "data/queryrecord.h"
+#include "reports/faaliyet.h"
 #include "support/drive.h"
 #include "support/messagebox.h"
 #include "support/pdf.h"
@@ -597,7 +598,7 @@ private slots:
         }));
         QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 3);
         QVERIFY(!Frm_DataModule->Tbl_Sefer->refusesEdits());
-        Frm_DataModule->Tr_Edit->commitRetaining();
+        Frm_DataModule->Tr_Edit->commit();
         QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 3);
     }
 
@@ -677,6 +678,43 @@ private slots:
         for (const char *evrakNo : {"A-1", "B-2", "C-3"})
             QVERIFY(text.contains(QString::fromLatin1(evrakNo)));
         QVERIFY(!text.contains(QStringLiteral("ESKI")));
+    }
+
+    // A clerk's program idling all day with the trip list and a report open holds back no
+    // other computer's garbage: every transaction active before the others went on committing
+    // is behind Firebird's oldest snapshot, also after a trip was edited and saved.
+    void idleProgramHoldsNoSnapshot()
+    {
+        // As just after login: what earlier cases left in the module's transactions is gone.
+        for (fb::Transaction *t : {Frm_DataModule->Tr_Edit, Frm_DataModule->Tr_Tanim, Frm_DataModule->Tr_Edit1,
+                                   Frm_DataModule->Tr_List})
+            t->rollback();
+        seedMonth();
+        const auto oldestSnapshot = [&] { return query(QStringLiteral("select mon$oldest_snapshot from mon$database")).toLongLong(); };
+        const auto othersCommit = [&] {
+            for (int i = 0; i < 20; ++i)
+                m_check->executeImmediate(QStringLiteral("update sefer set prim = prim + 1 where id = 4"));
+        };
+        QVERIFY(driveList([&](TFrm_Seferler *w) {
+            QCOMPARE(listed(w).size(), 3);
+            QVERIFY(testsupport::drive<TFrm_Faaliyet>(openFaaliyet, [&](TFrm_Faaliyet *report) {
+                QApplication::setActiveWindow(report);
+                click(report, "cxButton5");
+                QVERIFY(report->Tbl_Rapor->isOpen() && !report->Tbl_Rapor->isEmpty());
+                const qint64 before = query(QStringLiteral("select mon$next_transaction from mon$database")).toLongLong();
+                othersCommit();
+                QVERIFY2(oldestSnapshot() > before, qPrintable(QStringLiteral("%1 <= %2").arg(oldestSnapshot()).arg(before)));
+
+                // A trip edited and saved from the list: its work ends with "Kaydet".
+                w->cxGridDBBandedTableView1->setCurrentSourceRow(0);
+                auto form = answerTripForm("btn_kaydet");
+                click(w, "cxButton25");
+                QVERIFY(form->shown);
+                const qint64 afterSave = query(QStringLiteral("select mon$next_transaction from mon$database")).toLongLong();
+                othersCommit();
+                QVERIFY2(oldestSnapshot() > afterSave, qPrintable(QStringLiteral("%1 <= %2").arg(oldestSnapshot()).arg(afterSave)));
+            }));
+        }));
     }
 
     // Escape in a filter cell cancels that typing only; with no edit open it closes the list.

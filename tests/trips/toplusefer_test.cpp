@@ -280,7 +280,7 @@ private slots:
         QVERIFY(Frm_TopluSefer.isNull());
         QCOMPARE(count(), 2);
         QCOMPARE(query(QStringLiteral("select gen_id(gen_sefer_id, 0) from rdb$database")).toInt(), 103);
-        Frm_DataModule->Tr_Edit->commitRetaining(); // nothing is left pending
+        Frm_DataModule->Tr_Edit->commit(); // nothing is left pending
         QCOMPARE(count(), 2);
         QCOMPARE(sefer()->rowCount(), 2);
     }

@@ -678,7 +678,7 @@ private slots:
         ds->cancel();
         QCOMPARE(e->listModel()->rowCount(), before + 1);
         ds->remove();
-        Frm_DataModule->Tr_Tanim->rollbackRetaining();
+        Frm_DataModule->Tr_Tanim->rollback();
         ds->fullReread();
         QCOMPARE(e->listModel()->rowCount(), before);
         e->setText(QStringLiteral("YENİ 1"));
