@@ -693,7 +693,7 @@ private slots:
         const auto oldestSnapshot = [&] { return query(QStringLiteral("select mon$oldest_snapshot from mon$database")).toLongLong(); };
         const auto othersCommit = [&] {
             for (int i = 0; i < 20; ++i)
-                m_check->executeImmediate(QStringLiteral("update sefer set prim = prim + 1 where id = 4"));
+                m_program.execute(QStringLiteral("update sefer set prim = prim + 1 where id = 4"));
         };
         QVERIFY(driveList([&](TFrm_Seferler *w) {
             QCOMPARE(listed(w).size(), 3);
