@@ -216,7 +216,7 @@ private slots:
     void deleteKeepsTheScreenNeighbour()
     {
         const Window &w = windows[0];
-        const QString column = lookupMember(w.className)->valueColumn;
+        const QString column = QLatin1String(lookupByWindowClass(QLatin1String(w.className))->table);
         QVERIFY(drive<LookupForm>(w.open, [&](LookupForm *f) {
             Dataset *ds = f->dataset();
             // In key order: the two fixture values, then these.
