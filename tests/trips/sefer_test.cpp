@@ -195,6 +195,9 @@ private slots:
     // A whole trip typed with the keyboard alone, Enter after every field.
     void tripTypedWithKeyboard()
     {
+        // A time hours away from now: typed text equal to the shown default keeps the default's
+        // seconds, so a fixed time would fail in the one minute of the day it is the clock's.
+        const QTime typed = QTime(QTime::currentTime().addSecs(3 * 3600).hour(), 45);
         QVERIFY(driveSefer(trips::startNewTrip, [&](TFrm_Sefer *f) {
             auto type = [](const QString &text) {
                 QWidget *w = QApplication::focusWidget();
@@ -207,7 +210,7 @@ private slots:
             type(QStringLiteral("05062024"));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // the shift: GÜNDÜZ
             type(QString());
-            type(QStringLiteral("0745"));
+            type(typed.toString(QStringLiteral("HHmm")));
             type(QStringLiteral("E-1"));
             type(QStringLiteral("ilk")); // SEMT, completed from the list
             type(QString());
@@ -233,7 +236,7 @@ private slots:
         st.openCursor(&t);
         QVERIFY(st.fetch());
         QCOMPARE(st.value(0).toDate(), QDate(2024, 6, 5));
-        QCOMPARE(st.value(1).toTime(), QTime(7, 45));
+        QCOMPARE(st.value(1).toTime(), typed);
         QCOMPARE(st.value(2).toString(), QStringLiteral("1"));
         QCOMPARE(st.value(3).toString(), QStringLiteral("E-1"));
         QCOMPARE(st.value(4).toString(), QStringLiteral("İLK SEMT"));
