@@ -5,7 +5,6 @@
 #include <QIODevice>
 #include <QRegularExpression>
 
-#include <firebird/Interface.h>
 #include <ibase.h>
 
 #include <cstring>
@@ -13,38 +12,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "fbapi.h"
+
 using namespace Firebird;
 
 namespace fb {
 
 namespace {
-
-IMaster *master()
-{
-    static IMaster *m = fb_get_master_interface();
-    return m;
-}
-
-// One status per call, with the engine's error thrown as fb::Error.
-class Status
-{
-public:
-    Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
-    ~Status() { m_status->dispose(); }
-    Status(const Status &) = delete;
-    Status &operator=(const Status &) = delete;
-    CheckStatusWrapper *operator&() { return &m_wrapper; }
-    bool failed() { return m_wrapper.getState() & IStatus::STATE_ERRORS; }
-    void check()
-    {
-        if (failed())
-            throw errorOf(&m_wrapper);
-    }
-
-private:
-    IStatus *m_status;
-    CheckStatusWrapper m_wrapper;
-};
 
 // A service parameter block, built by the client library so its layout is the engine's.
 class Spb
@@ -53,7 +27,7 @@ public:
     explicit Spb(unsigned kind)
     {
         Status st;
-        m_builder.reset(master()->getUtilInterface()->getXpbBuilder(&st, kind, nullptr, 0));
+        m_builder.reset(util()->getXpbBuilder(&st, kind, nullptr, 0));
         st.check();
     }
 
