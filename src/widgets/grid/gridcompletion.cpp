@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "widgets/base/rowfetch.h"
+
 namespace {
 
 // Rows fetched in the background for the footers, per turn of the event loop: short enough
@@ -74,10 +76,7 @@ void GridModel::completeSlice()
     // The views may have fetched the last rows meanwhile; the end is announced all the same.
     m_holding = true;
     while (m_source && m_source->canFetchMore(QModelIndex())) {
-        const int before = m_source->rowCount();
-        m_source->fetchMore(QModelIndex());
-        if (!m_source || m_source->rowCount() == before) {
-            // The source reported its failure; fetching again would only repeat it.
+        if (!rowfetch::more(m_source)) {
             m_completionStopped = true;
             break;
         }
@@ -99,18 +98,11 @@ bool GridModel::fetchAll()
     if (!m_source)
         return false;
     flushHeld();
-    bool added = false;
     const bool waits = m_source->canFetchMore(QModelIndex());
     if (waits)
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     ++m_suspended;
-    while (m_source->canFetchMore(QModelIndex())) {
-        const int before = m_source->rowCount();
-        m_source->fetchMore(QModelIndex());
-        if (m_source->rowCount() == before)
-            break;
-        added = true;
-    }
+    const bool added = rowfetch::rest(m_source);
     --m_suspended;
     if (waits)
         QGuiApplication::restoreOverrideCursor();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "data/datasetmodel.h"
+#include "widgets/base/rowfetch.h"
 
 namespace {
 
@@ -645,12 +646,7 @@ void GridModel::onSourceReset()
     m_sourceRows = m_source ? m_source->rowCount() : 0;
     if (m_source && needsAllRows()) {
         ++m_suspended;
-        while (m_source->canFetchMore(QModelIndex())) {
-            const int before = m_source->rowCount();
-            m_source->fetchMore(QModelIndex());
-            if (m_source->rowCount() == before)
-                break;
-        }
+        rowfetch::rest(m_source);
         --m_suspended;
         m_stale = false;
         m_sourceRows = m_source->rowCount();

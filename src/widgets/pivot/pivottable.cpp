@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "widgets/base/rowfetch.h"
+
 namespace {
 
 const QCollator &turkishCollator()
@@ -417,14 +419,8 @@ void PivotTable::rebuild()
 
     clearData();
     QAbstractItemModel *m = m_source;
-    if (m) {
-        while (m->canFetchMore({})) {
-            const int before = m->rowCount();
-            m->fetchMore({});
-            if (m->rowCount() == before)
-                break;
-        }
-    }
+    if (m)
+        rowfetch::rest(m);
     resolveFields();
 
     const size_t dataCount = m_data.size();
