@@ -220,6 +220,20 @@ struct Digits
     }
 };
 
+// Adds one to a string of decimal digits; false when the carry runs out of its first digit
+// (every digit was a nine and is now a zero).
+bool addOne(std::string &digits)
+{
+    for (auto i = digits.rbegin(); i != digits.rend(); ++i) {
+        if (*i != '9') {
+            ++*i;
+            return true;
+        }
+        *i = '0';
+    }
+    return false;
+}
+
 Digits toDigits(double v, int places)
 {
     char buf[400]; // the longest fixed form of a double (about 330 characters) fits
@@ -236,30 +250,10 @@ Digits toDigits(double v, int places)
     const qsizetype fracLen = end - frac;
     d.fracDigits.assign(frac, frac + std::min<qsizetype>(fracLen, places));
     d.fracDigits.resize(places, '0');
-    if (fracLen > places && frac[places] >= '5') {
-        int i = places - 1;
-        for (; i >= 0; --i) {
-            if (d.fracDigits[i] == '9') {
-                d.fracDigits[i] = '0';
-            } else {
-                ++d.fracDigits[i];
-                break;
-            }
-        }
-        if (i < 0) {
-            int j = int(d.intDigits.size()) - 1;
-            for (; j >= 0; --j) {
-                if (d.intDigits[j] == '9') {
-                    d.intDigits[j] = '0';
-                } else {
-                    ++d.intDigits[j];
-                    break;
-                }
-            }
-            if (j < 0)
-                d.intDigits.insert(d.intDigits.begin(), '1');
-        }
-    }
+    // Rounding up carries from the last decimal into the whole part and, past its first
+    // digit, into a new one.
+    if (fracLen > places && frac[places] >= '5' && !addOne(d.fracDigits) && !addOne(d.intDigits))
+        d.intDigits.insert(d.intDigits.begin(), '1');
     return d;
 }
 
