@@ -8,6 +8,7 @@
 #include <ibase.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -141,6 +142,18 @@ QByteArray waitItem()
     return send;
 }
 
+// Asks the service manager for the items in `receive`, sending `send` (the wait, and a piece of
+// a restore's input with it); what its answer held. Errors of the running action arrive here.
+Answer ask(IService *service, const QByteArray &send, std::initializer_list<unsigned char> receive)
+{
+    thread_local std::vector<unsigned char> buffer(answerSize);
+    Status st;
+    service->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char *>(send.constData()),
+                   unsigned(receive.size()), receive.begin(), unsigned(buffer.size()), buffer.data());
+    st.check();
+    return parse(buffer.data(), buffer.data() + buffer.size());
+}
+
 } // namespace
 
 DatabaseLocation DatabaseLocation::of(const QString &database)
@@ -184,15 +197,9 @@ void Services::start(const QByteArray &spb)
 QStringList Services::readLines()
 {
     const QByteArray send = waitItem();
-    const unsigned char receive[] = {isc_info_svc_line};
-    std::vector<unsigned char> buffer(answerSize);
     QStringList lines;
     for (;;) {
-        Status st;
-        m_service->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char *>(send.constData()),
-                         sizeof receive, receive, unsigned(buffer.size()), buffer.data());
-        st.check();
-        const Answer a = parse(buffer.data(), buffer.data() + buffer.size());
+        const Answer a = ask(m_service.get(), send, {isc_info_svc_line});
         lines << a.lines;
         if (!a.more)
             return lines;
@@ -207,15 +214,9 @@ void Services::backup(const QString &database, QIODevice *out, const ServiceProg
               .text(isc_spb_bkp_file, "stdout")
               .bytes());
     const QByteArray send = waitItem();
-    const unsigned char receive[] = {isc_info_svc_to_eof};
-    std::vector<unsigned char> buffer(answerSize);
     qint64 written = 0;
     for (;;) {
-        Status st;
-        m_service->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char *>(send.constData()),
-                         sizeof receive, receive, unsigned(buffer.size()), buffer.data());
-        st.check();
-        const Answer a = parse(buffer.data(), buffer.data() + buffer.size());
+        const Answer a = ask(m_service.get(), send, {isc_info_svc_to_eof});
         if (!a.data.isEmpty()) {
             if (out->write(a.data) != a.data.size())
                 throw std::runtime_error(out->errorString().toStdString());
@@ -238,14 +239,8 @@ void Services::backupToFile(const QString &database, const QString &file,
               .tag(isc_spb_verbose)
               .bytes());
     const QByteArray send = waitItem();
-    const unsigned char receive[] = {isc_info_svc_line};
-    std::vector<unsigned char> buffer(answerSize);
     for (;;) {
-        Status st;
-        m_service->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char *>(send.constData()),
-                         sizeof receive, receive, unsigned(buffer.size()), buffer.data());
-        st.check();
-        const Answer a = parse(buffer.data(), buffer.data() + buffer.size());
+        const Answer a = ask(m_service.get(), send, {isc_info_svc_line});
         if (progress && !a.lines.isEmpty())
             progress(QFileInfo(file).size(), 0);
         if (!a.more)
@@ -263,16 +258,10 @@ void Services::restore(QIODevice *in, const QString &database, const ServiceProg
               .bytes());
     const qint64 total = in->isSequential() ? 0 : in->size();
     const QByteArray wait = waitItem();
-    const unsigned char receive[] = {isc_info_svc_stdin, isc_info_svc_line};
-    std::vector<unsigned char> buffer(answerSize);
     QByteArray send = wait;
     qint64 sent = 0;
     for (;;) {
-        Status st;
-        m_service->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char *>(send.constData()),
-                         sizeof receive, receive, unsigned(buffer.size()), buffer.data());
-        st.check();
-        const Answer a = parse(buffer.data(), buffer.data() + buffer.size());
+        const Answer a = ask(m_service.get(), send, {isc_info_svc_stdin, isc_info_svc_line});
         send = wait;
         if (a.stdinWanted > 0) {
             // Never more than asked for: the engine refuses a larger piece.
