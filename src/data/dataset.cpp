@@ -690,9 +690,7 @@ void Dataset::cancel()
         const int row = m_current;
         m_buffer.clear();
         setState(DataState::Browse);
-        emit rowAboutToBeRemoved(row);
-        m_store->rows.erase(m_store->rows.begin() + row);
-        emit rowRemoved(row);
+        dropRow(row);
         // Back to the row that was current before the insert (in key order found by its key:
         // rows fetched meanwhile may have gone in before it).
         int back = m_rowBeforeInsert;
@@ -752,12 +750,7 @@ void Dataset::remove()
                                        "silinmiş olabilir"));
     }
     emit rowWritten(oldKey, QVariant());
-    const int row = m_current;
-    emit rowAboutToBeRemoved(row);
-    m_store->rows.erase(m_store->rows.begin() + row);
-    emit rowRemoved(row);
-    m_current = std::min(row, rowCount() - 1);
-    emit currentChanged();
+    dropCurrentRow();
 }
 
 void Dataset::refreshCurrent()
@@ -780,12 +773,24 @@ void Dataset::refreshCurrent()
         return;
     }
     // The row is gone from the database: it goes from the buffer too.
+    dropCurrentRow();
+}
+
+// The current row leaves the buffer; the row after it, or the last, becomes current.
+void Dataset::dropCurrentRow()
+{
     const int row = m_current;
+    dropRow(row);
+    m_current = std::min(row, rowCount() - 1);
+    emit currentChanged();
+}
+
+// Takes a row out of the buffer, telling the models before and after.
+void Dataset::dropRow(int row)
+{
     emit rowAboutToBeRemoved(row);
     m_store->rows.erase(m_store->rows.begin() + row);
     emit rowRemoved(row);
-    m_current = std::min(row, rowCount() - 1);
-    emit currentChanged();
 }
 
 // Looks for the row with this key: first among fetched rows; then, for a select of the whole

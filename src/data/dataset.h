@@ -152,6 +152,8 @@ private:
     int fetchMoreRows(int rows, QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever));
     int keyPlace(qint64 key) const;
     void insertRows(int row, const quint64 *refs, int count);
+    void dropRow(int row);
+    void dropCurrentRow();
     bool findKey(const QVariant &key);
     void setCurrentInternal(int row);
     void setState(DataState s);
