@@ -148,8 +148,9 @@ Answer ask(IService *service, const QByteArray &send, std::initializer_list<unsi
 {
     thread_local std::vector<unsigned char> buffer(answerSize);
     Status st;
-    service->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char *>(send.constData()),
-                   unsigned(receive.size()), receive.begin(), unsigned(buffer.size()), buffer.data());
+    const auto *sendBytes = reinterpret_cast<const unsigned char *>(send.constData());
+    service->query(&st, unsigned(send.size()), sendBytes, unsigned(receive.size()), receive.begin(),
+                   unsigned(buffer.size()), buffer.data());
     st.check();
     return parse(buffer.data(), buffer.data() + buffer.size());
 }

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "widgets/base/rowfetch.h"
+#include "widgets/base/sourcemodel.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ void GridModel::completeSlice()
     // The views may have fetched the last rows meanwhile; the end is announced all the same.
     m_holding = true;
     while (m_source && m_source->canFetchMore(QModelIndex())) {
-        if (!rowfetch::more(m_source)) {
+        if (!sourcemodel::fetchMore(m_source)) {
             m_completionStopped = true;
             break;
         }
@@ -102,7 +102,7 @@ bool GridModel::fetchAll()
     if (waits)
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     ++m_suspended;
-    const bool added = rowfetch::rest(m_source);
+    const bool added = sourcemodel::fetchRest(m_source);
     --m_suspended;
     if (waits)
         QGuiApplication::restoreOverrideCursor();

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "data/datasetmodel.h"
-#include "widgets/base/rowfetch.h"
+#include "widgets/base/sourcemodel.h"
 
 namespace {
 
@@ -646,7 +646,7 @@ void GridModel::onSourceReset()
     m_sourceRows = m_source ? m_source->rowCount() : 0;
     if (m_source && needsAllRows()) {
         ++m_suspended;
-        rowfetch::rest(m_source);
+        sourcemodel::fetchRest(m_source);
         --m_suspended;
         m_stale = false;
         m_sourceRows = m_source->rowCount();

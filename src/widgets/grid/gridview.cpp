@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "widgets/base/sourcemodel.h"
 #include "widgets/grid/gridheader.h"
 #include "widgets/grid/gridmodel.h"
 #include "widgets/grid/gridtable.h"
@@ -339,14 +340,8 @@ void GridView::resolveFields(QAbstractItemModel *model)
     for (GridColumn *c : std::as_const(m_columns)) {
         if (c->field().isEmpty())
             continue;
-        for (int i = 0; i < model->columnCount(); ++i)
-            if (model->headerData(i, Qt::Horizontal, Qt::DisplayRole)
-                    .toString()
-                    .compare(c->field(), Qt::CaseInsensitive)
-                == 0) {
-                c->setSourceColumn(i);
-                break;
-            }
+        if (const int i = sourcemodel::columnOf(model, c->field()); i >= 0)
+            c->setSourceColumn(i);
     }
 }
 

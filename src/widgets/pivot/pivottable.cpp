@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "widgets/base/rowfetch.h"
+#include "widgets/base/sourcemodel.h"
 
 namespace {
 
@@ -278,20 +278,8 @@ QString PivotTable::cellText(int rowNode, int columnNode, int dataField) const
 
 void PivotTable::resolveFields()
 {
-    QAbstractItemModel *m = m_source;
-    for (PivotField *f : std::as_const(m_fields)) {
-        f->m_source = -1;
-        if (!m)
-            continue;
-        for (int c = 0; c < m->columnCount(); ++c)
-            if (m->headerData(c, Qt::Horizontal, Qt::DisplayRole)
-                    .toString()
-                    .compare(f->field(), Qt::CaseInsensitive)
-                == 0) {
-                f->m_source = c;
-                break;
-            }
-    }
+    for (PivotField *f : std::as_const(m_fields))
+        f->m_source = m_source ? sourcemodel::columnOf(m_source, f->field()) : -1;
 }
 
 void PivotTable::clearData()
@@ -420,7 +408,7 @@ void PivotTable::rebuild()
     clearData();
     QAbstractItemModel *m = m_source;
     if (m)
-        rowfetch::rest(m);
+        sourcemodel::fetchRest(m);
     resolveFields();
 
     const size_t dataCount = m_data.size();
