@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QMessageBox>
 #include <QAbstractButton>
 #include <QTime>
@@ -43,6 +44,28 @@ QString canonical(const QString &column, const QVariant &v)
     return s.isEmpty() ? QString() : s; // the data layer stores an empty text as null
 }
 
+QList<Edit> readEdits(const QString &path)
+{
+    QList<Edit> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const QStringList parts = QString::fromUtf8(raw).split(QLatin1Char('\t'));
+        if (parts.size() != 4)
+            continue;
+        Edit e;
+        e.id = parts[0].toLongLong();
+        e.before = parts[1];
+        e.after = parts[2];
+        e.outcome = parts[3] == QLatin1String("C")   ? Edit::Outcome::Committed
+                    : parts[3] == QLatin1String("U") ? Edit::Outcome::Uncertain
+                                                     : Edit::Outcome::Failed;
+        out << e;
+    }
+    return out;
+}
+
 bool isConflict(long code)
 {
     // deadlock, lock conflict on no wait transaction, update conflicts with concurrent update,
@@ -59,6 +82,7 @@ int g_conflictsSurfaced = 0;
 int g_otherServerErrors = 0;
 int g_linkLostMet = 0;   // errors saying the server's link is gone
 int g_linkLostShown = 0; // error boxes that said so
+int g_rowConflictsShown = 0; // boxes saying another user changed or deleted the row meanwhile
 QStringList g_boxTexts; // boxes since the last look
 
 void observeServerError(const fb::Error &e)
@@ -84,6 +108,15 @@ void answerBoxes()
     if (box->icon() == QMessageBox::Critical) {
         if (text.endsWith(linkLostNote()))
             ++g_linkLostShown;
+        static const QStringList rowConflicts = [] {
+            QStringList out;
+            for (const auto kind : {RowConflict::Kind::Changed, RowConflict::Kind::Deleted})
+                for (const bool deleting : {false, true})
+                    out << errortext::forErrorBox(RowConflict(kind, deleting).message());
+            return out;
+        }();
+        if (rowConflicts.contains(text))
+            ++g_rowConflictsShown;
         for (auto it = g_conflicts.begin(); it != g_conflicts.end(); ++it) {
             if (errortext::forErrorBox(*it) == text) {
                 ++g_conflictsSurfaced;
@@ -130,13 +163,28 @@ public:
         m_liste->setTransaction(m_dm->Tr_List);
         m_liste->setDeleteSql(QStringLiteral("delete from sefer where ID = :OLD_ID"));
         m_liste->setRefreshSql(QStringLiteral("select * from sefer where SEFER.ID = :OLD_ID"));
+        m_liste->setDeleteGuardedByAllFields(true);
         m_liste->setInitialFetch(1 << 30);
-        return ok;
+        if (!m_o.column.isEmpty())
+            m_edits.setFileName(QDir(m_o.journalDir).filePath(m_o.name + QStringLiteral(".edits")));
+        return ok && (m_o.column.isEmpty() || m_edits.open(QIODevice::WriteOnly | QIODevice::Append));
     }
 
     void run()
     {
-        while (now() < m_o.until) {
+        while (now() < m_o.until && !m_o.column.isEmpty()) {
+            const int failuresBefore = m_failures;
+            const int linkLostBefore = g_linkLostMet + g_linkLostShown;
+            editOwnColumn();
+            ++m_ops;
+            if (g_linkLostMet + g_linkLostShown > linkLostBefore)
+                think(100);
+            else
+                m_streak = m_failures > failuresBefore ? m_streak + 1 : 0;
+            m_longestStreak = std::max(m_longestStreak, m_streak);
+            think(pick(50));
+        }
+        while (now() < m_o.until && m_o.column.isEmpty()) {
             const int dice = pick(100);
             const int failuresBefore = m_failures;
             const int linkLostBefore = g_linkLostMet + g_linkLostShown;
@@ -171,9 +219,10 @@ public:
         runGuarded(nullptr, [&] { m_dm->IBDatabase->close(); });
         std::printf("STATS ops=%d commits=%d failed=%d conflictsMet=%d conflictsSurfaced=%d otherErrors=%d "
                     "refusedInUse=%d listChecks=%d uncommittedSeen=%d longestFailStreak=%d linkLostMet=%d "
-                    "linkLostShown=%d\n",
+                    "linkLostShown=%d rowConflictsShown=%d\n",
                     m_ops, m_commits, m_failures, g_conflictsMet, g_conflictsSurfaced, g_otherServerErrors,
-                    m_refused, m_listChecks, m_uncommittedSeen, m_longestStreak, g_linkLostMet, g_linkLostShown);
+                    m_refused, m_listChecks, m_uncommittedSeen, m_longestStreak, g_linkLostMet, g_linkLostShown,
+                    g_rowConflictsShown);
         std::fflush(stdout);
     }
 
@@ -316,14 +365,67 @@ private:
         tripForm(Kind::Insert, typedTrip(), now());
     }
 
+    // A hot trip, or any trip but the pairs' (0 when there is none to take).
     qint64 tripToTouch(bool hot)
     {
         Dataset *sefer = m_dm->Tbl_Sefer;
         if (hot)
-            return 1 + pick(m_o.hotTrips);
+            return 1 + pick(hotTrips);
         if (sefer->rowCount() == 0)
             return 0;
-        return sefer->valueAt(pick(sefer->rowCount()), sefer->fieldIndex(QStringLiteral("ID"))).toLongLong();
+        const qint64 id = sefer->valueAt(pick(sefer->rowCount()), sefer->fieldIndex(QStringLiteral("ID"))).toLongLong();
+        return isPairTrip(id) ? 0 : id;
+    }
+
+    // A pair clerk: "Düzenle" on one of the pair's trips as this computer last read it, the
+    // clerk types a new value into the one column (while the other clerk of the pair may save
+    // the same trip), "Kaydet"; after an error, İptal.
+    void editOwnColumn()
+    {
+        const qint64 id = m_o.firstTrip + pick(pairTrips);
+        Edit edit;
+        edit.id = id;
+        bool typed = false;
+        const int linkLostBefore = g_linkLostMet + g_linkLostShown;
+        runGuarded(nullptr, [&] {
+            Dataset *sefer = m_dm->Tbl_Sefer;
+            if (!sefer->isOpen())
+                sefer->open();
+            if (!sefer->locate(QStringLiteral("ID"), id))
+                return;
+            sefer->edit();
+            const int field = sefer->checkedIndex(m_o.column);
+            edit.before = canonical(m_o.column, sefer->storedValue(field));
+            think(20 + pick(200));
+            // Values never repeat, so that each edit is known by the value it wrote.
+            ++m_tokens;
+            const QVariant value = m_o.column == QLatin1String("PRIM")
+                                       ? QVariant(double(m_o.name.mid(1).toInt()) * 100000 + m_tokens + 0.25)
+                                       : QVariant(QStringLiteral("Sevk %1").arg(token()));
+            edit.after = canonical(m_o.column, value);
+            sefer->setValue(field, value);
+            typed = true;
+            sefer->post();
+            m_dm->Tr_Edit->commit();
+            edit.outcome = Edit::Outcome::Committed;
+            ++m_commits;
+            sefer->fullReread();
+        });
+        if (!typed)
+            return;
+        if (edit.outcome != Edit::Outcome::Committed) {
+            ++m_failures;
+            if (g_linkLostMet + g_linkLostShown > linkLostBefore)
+                edit.outcome = Edit::Outcome::Uncertain;
+            cancelTripForm();
+        }
+        const char *outcome = edit.outcome == Edit::Outcome::Committed ? "C"
+                              : edit.outcome == Edit::Outcome::Uncertain ? "U" : "F";
+        m_edits.write(QStringLiteral("%1\t%2\t%3\t%4\n")
+                          .arg(edit.id)
+                          .arg(edit.before, edit.after, QLatin1String(outcome))
+                          .toUtf8());
+        m_edits.flush();
     }
 
     // The trip list's "Düzenle": the trip found in Tbl_Sefer (not re-read) and edited.
@@ -381,7 +483,7 @@ private:
     }
 
     // "Listele" with no condition, then "Sil" on a trip (never one of the hot trips, which
-    // the others keep editing): the DELETE in Tr_List, committed.
+    // the others keep editing, nor a pair's): the guarded DELETE in Tr_List, committed.
     void deleteTrip()
     {
         int seq = 0;
@@ -389,7 +491,7 @@ private:
         runGuarded(nullptr, [&] {
             m_liste->close();
             m_liste->setSelectSql(QStringLiteral("select * from sefer where ID > :HOT order by TARIH"));
-            m_liste->setParam(QStringLiteral("HOT"), m_o.hotTrips);
+            m_liste->setParam(QStringLiteral("HOT"), hotTrips + 2 * pairTrips);
             m_liste->open();
             if (m_liste->isEmpty())
                 return;
@@ -473,7 +575,6 @@ private:
         runGuarded(nullptr, [&] {
             ds->setCurrentRow(pick(ds->rowCount()));
             Dataset *genel = m_dm->Tbl_Genel;
-            genel->transaction()->ensureStarted();
             genel->close();
             const QString sefer = column == QLatin1String("FORMEN") ? QStringLiteral("ekip_basi") : column.toLower();
             genel->setSelectSql(QStringLiteral("select %1 from sefer where %1=:p1 ").arg(sefer));
@@ -528,7 +629,7 @@ private:
                 if (w.table == QLatin1String("SEFER") && (w.kind == Kind::Insert || w.kind == Kind::Update))
                     written.insert({w.id, w.values.join(QLatin1Char('\t'))});
             for (auto it = seen.cbegin(); it != seen.cend(); ++it)
-                if (!written.contains({it.key(), it.value().join(QLatin1Char('\t'))})) {
+                if (!isPairTrip(it.key()) && !written.contains({it.key(), it.value().join(QLatin1Char('\t'))})) {
                     ++m_uncommittedSeen;
                     std::fprintf(stderr, "%s: trip %lld shown as [%s], which nobody wrote\n", qPrintable(m_o.name),
                                  it.key(), qPrintable(it.value().join(QLatin1Char('|'))));
@@ -543,6 +644,7 @@ private:
     JournalReader m_others;
     TFrm_DataModule *m_dm = nullptr;
     Dataset *m_liste = nullptr;
+    QFile m_edits; // a pair clerk's edits
     int m_tokens = 0;
     int m_ops = 0, m_commits = 0, m_failures = 0, m_refused = 0, m_listChecks = 0, m_uncommittedSeen = 0;
     int m_streak = 0, m_longestStreak = 0;

@@ -4,12 +4,18 @@
 //   kalvora-soak [--clients N] [--minutes M | --seconds S] [--seed N]
 //                [--kill-server-at S [--server-down S]]
 //
+// With 6 clients or more the first four are pair clerks: c1 and c2 edit different columns of
+// the same trips, c3 and c4 the same column of the same trips. Beside the clients an idle
+// program stays logged in with its trip list and a report open, and the server's oldest
+// snapshot is watched while they work.
+//
 // Needs a Firebird server: KALVORA_TEST_FB_HOST and KALVORA_TEST_FB_PASSWORD, as ./test sets
 // them (scripts/with-test-server starts one for a run by hand). Prints its figures as
 // "name: value (goal ...)" and exits with 1 when one misses its goal, 77 without a server.
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -21,6 +27,7 @@
 #include <limits>
 #include <memory>
 
+#include "data/datamodules.h"
 #include "data/fb.h"
 #include "data/lookuptables.h"
 #include "journal.h"
@@ -37,7 +44,8 @@ constexpr int seedTrips = 200;
 struct Totals
 {
     qint64 ops = 0, commits = 0, failed = 0, conflictsMet = 0, conflictsSurfaced = 0, otherErrors = 0,
-           refusedInUse = 0, listChecks = 0, uncommittedSeen = 0, linkLostMet = 0, linkLostShown = 0;
+           refusedInUse = 0, listChecks = 0, uncommittedSeen = 0, linkLostMet = 0, linkLostShown = 0,
+           rowConflictsShown = 0;
     int longestFailStreak = 0;
 };
 
@@ -57,6 +65,7 @@ void addStats(Totals &t, const QString &line)
         else if (k == QLatin1String("uncommittedSeen")) t.uncommittedSeen += v;
         else if (k == QLatin1String("linkLostMet")) t.linkLostMet += v;
         else if (k == QLatin1String("linkLostShown")) t.linkLostShown += v;
+        else if (k == QLatin1String("rowConflictsShown")) t.rowConflictsShown += v;
         else if (k == QLatin1String("longestFailStreak")) t.longestFailStreak = std::max(t.longestFailStreak, int(v));
     }
 }
@@ -197,6 +206,9 @@ Judgement judge(const testsupport::TempInstallation &inst, const QString &journa
                 byRow[w.table + QLatin1Char('\t') + QString::number(w.id)].push_back(&w);
         for (auto it = byRow.cbegin(); it != byRow.cend(); ++it) {
             const auto &writes = it.value();
+            // The pairs' trips are judged by what the pairs did.
+            if (it.key().startsWith(QLatin1String("SEFER\t")) && isPairTrip(it.key().section(QLatin1Char('\t'), 1).toLongLong()))
+                continue;
             auto end = [](const Write *w) {
                 return w->state == Write::State::Committed ? w->answered : std::numeric_limits<qint64>::max();
             };
@@ -234,6 +246,136 @@ Judgement judge(const testsupport::TempInstallation &inst, const QString &journa
     }
 }
 
+// What the two pairs of clerks did, against the pairs' trips as stored.
+struct PairJudgement
+{
+    int lostUpdates = 0;      // a clerk's committed value gone from its column
+    int silentOverwrites = 0; // a committed edit over a value another committed edit had replaced
+    int committedDifferent = 0, committedSame = 0, refusedSame = 0;
+};
+
+PairJudgement judgePairs(const testsupport::TempInstallation &inst, const QString &journalDir)
+{
+    PairJudgement j;
+    QHash<qint64, QHash<QString, QString>> stored;
+    auto c = inst.openData();
+    {
+        fb::Transaction t(c.get());
+        fb::Statement s(c.get(), QStringLiteral("select ID, PRIM, SEVK from sefer where ID > :A and ID <= :B"));
+        s.setParameter(QStringLiteral("A"), hotTrips);
+        s.setParameter(QStringLiteral("B"), hotTrips + 2 * pairTrips);
+        s.openCursor(&t);
+        while (s.fetch())
+            stored[s.value(0).toLongLong()] = {{QStringLiteral("PRIM"), canonical(QStringLiteral("PRIM"), s.value(1))},
+                                              {QStringLiteral("SEVK"), canonical(QStringLiteral("SEVK"), s.value(2))}};
+        t.commit();
+    }
+    c->close();
+    const QDir dir(journalDir);
+
+    // Different columns: each keeps the value its clerk committed last (or, where the link was
+    // lost on the way, one that clerk may have stored).
+    for (const auto &[client, column] : {std::pair{"c1", "PRIM"}, std::pair{"c2", "SEVK"}}) {
+        QHash<qint64, QSet<QString>> mayHold;
+        for (const Edit &e : readEdits(dir.filePath(QLatin1String(client) + QStringLiteral(".edits")))) {
+            if (e.outcome == Edit::Outcome::Committed) {
+                mayHold[e.id] = {e.after};
+                ++j.committedDifferent;
+            } else if (e.outcome == Edit::Outcome::Uncertain) {
+                QSet<QString> &values = mayHold[e.id];
+                if (values.isEmpty())
+                    values.insert(e.before);
+                values.insert(e.after);
+            }
+        }
+        for (auto it = mayHold.cbegin(); it != mayHold.cend(); ++it) {
+            const QString now = stored.value(it.key()).value(QLatin1String(column));
+            if (!it.value().contains(now)) {
+                ++j.lostUpdates;
+                std::fprintf(stderr, "soak: trip %lld holds %s %s, not what %s committed last\n", it.key(), column,
+                             qPrintable(now), client);
+            }
+        }
+    }
+
+    // The same column: every committed edit started from a different value, for values never
+    // repeat and a guarded save succeeds only over the value it read.
+    QHash<qint64, QStringList> startedFrom;
+    for (const char *client : {"c3", "c4"})
+        for (const Edit &e : readEdits(dir.filePath(QLatin1String(client) + QStringLiteral(".edits")))) {
+            if (e.outcome == Edit::Outcome::Committed) {
+                startedFrom[e.id] << e.before;
+                ++j.committedSame;
+            } else if (e.outcome == Edit::Outcome::Failed) {
+                ++j.refusedSame;
+            }
+        }
+    for (auto it = startedFrom.cbegin(); it != startedFrom.cend(); ++it) {
+        const int silent = int(it.value().size() - QSet<QString>(it.value().cbegin(), it.value().cend()).size());
+        if (silent > 0)
+            std::fprintf(stderr, "soak: trip %lld: %d saves of PRIM overwrote another clerk's save unseen\n",
+                         it.key(), silent);
+        j.silentOverwrites += silent;
+    }
+    return j;
+}
+
+// Firebird's oldest snapshot, read from a connection of the coordinator's own: while the clerks
+// work it must keep moving, or every record version made meanwhile stays as garbage.
+class SnapshotWatch
+{
+public:
+    explicit SnapshotWatch(const testsupport::TempInstallation &inst) : m_inst(inst) {}
+
+    // Each read is a transaction of its own; false while the server cannot be reached.
+    bool read(qint64 *oldest, qint64 *next)
+    {
+        try {
+            if (!m_c)
+                m_c = m_inst.openData();
+            fb::Transaction t(m_c.get(), nullptr, fb::Transaction::Access::ReadOnly);
+            fb::Statement s(m_c.get(),
+                            QStringLiteral("select mon$oldest_snapshot, mon$next_transaction from mon$database"));
+            s.openCursor(&t);
+            s.fetch();
+            *oldest = s.value(0).toLongLong();
+            *next = s.value(1).toLongLong();
+            s.closeCursor();
+            t.commit();
+            return true;
+        } catch (const std::exception &) {
+            m_c.reset();
+            return false;
+        }
+    }
+
+    // Samples about once a second until `at`. A stand-still is counted only while other
+    // transactions went on starting and the server could be read throughout.
+    void watchUntil(qint64 at)
+    {
+        while (now() < at) {
+            qint64 oldest = 0, next = 0;
+            if (!read(&oldest, &next)) {
+                m_since = 0;
+            } else if (!m_since || oldest != m_oldest) {
+                m_oldest = oldest;
+                m_since = now();
+                m_nextAtSince = next;
+            } else if (next > m_nextAtSince) {
+                m_longestStill = std::max(m_longestStill, double(now() - m_since) / 1e9);
+            }
+            sleepUntil(std::min(at, now() + qint64(1e9)));
+        }
+    }
+    double longestStandStill() const { return m_longestStill; }
+
+private:
+    const testsupport::TempInstallation &m_inst;
+    std::unique_ptr<fb::Connection> m_c;
+    qint64 m_oldest = 0, m_since = 0, m_nextAtSince = 0;
+    double m_longestStill = 0;
+};
+
 int coordinate(const QCommandLineParser &p)
 {
     if (!testsupport::serverAvailable()) {
@@ -262,6 +404,33 @@ int coordinate(const QCommandLineParser &p)
             return 1;
         }
     }
+    // An idle program beside the clerks, as one is left all day: logged in, its trip list and a
+    // report open, nothing done. It must hold back none of the garbage the clerks make.
+    TFrm_DataModule idle;
+    idle.IBDatabase->setCredentials(testsupport::serverCredentials());
+    Dataset idleList(QStringLiteral("Tbl_Liste"), &idle);
+    try {
+        idle.IBDatabase->open(inst.dataDatabase());
+        idleList.setTransaction(idle.Tr_List);
+        idleList.setSelectSql(QStringLiteral("select * from sefer order by TARIH"));
+        idleList.setInitialFetch(20);
+        idleList.open();
+        idle.Tbl_Rapor->setSelectSql(QStringLiteral("select * from sp_faaliyet(:P1, :P2)"));
+        idle.Tbl_Rapor->setParam(QStringLiteral("P1"), QDate(2000, 1, 1));
+        idle.Tbl_Rapor->setParam(QStringLiteral("P2"), QDate(2100, 1, 1));
+        idle.Tbl_Rapor->setInitialFetch(5);
+        idle.Tbl_Rapor->open();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "kalvora-soak: the idle program could not start: %s\n", qPrintable(fb::messageOf(e)));
+        return 1;
+    }
+    SnapshotWatch watch(inst);
+    qint64 oldestAtStart = 0, nextAtStart = 0;
+    if (!watch.read(&oldestAtStart, &nextAtStart)) {
+        std::fprintf(stderr, "kalvora-soak: the server's monitoring tables cannot be read\n");
+        return 1;
+    }
+
     const qint64 start = now();
     const qint64 until = start + qint64(seconds * 1e9);
     const double killAt = p.value(QStringLiteral("kill-server-at")).toDouble();
@@ -270,6 +439,7 @@ int coordinate(const QCommandLineParser &p)
         std::fprintf(stderr, "kalvora-soak: the server must be back before the run ends\n");
         return 2;
     }
+    const bool pairs = clients >= 6;
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < clients; ++i) {
         auto proc = std::make_unique<QProcess>();
@@ -277,18 +447,21 @@ int coordinate(const QCommandLineParser &p)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         proc->setProcessEnvironment(env);
-        proc->start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--client"), QStringLiteral("c%1").arg(i + 1), QStringLiteral("--database"),
-                     inst.dataDatabase(), QStringLiteral("--journal-dir"), journalDir, QStringLiteral("--until"),
-                     QString::number(until), QStringLiteral("--seed"),
-                     QString::number(p.value(QStringLiteral("seed")).toULongLong() * 1000 + quint64(i))});
+        QStringList args = {QStringLiteral("--client"), QStringLiteral("c%1").arg(i + 1), QStringLiteral("--database"),
+                            inst.dataDatabase(), QStringLiteral("--journal-dir"), journalDir, QStringLiteral("--until"),
+                            QString::number(until), QStringLiteral("--seed"),
+                            QString::number(p.value(QStringLiteral("seed")).toULongLong() * 1000 + quint64(i))};
+        if (pairs && i < 4)
+            args << QStringLiteral("--column") << QLatin1String(i == 1 ? "SEVK" : "PRIM") << QStringLiteral("--first-trip")
+                 << QString::number(hotTrips + 1 + (i < 2 ? 0 : pairTrips));
+        proc->start(QCoreApplication::applicationFilePath(), args);
         processes.push_back(std::move(proc));
     }
     // The server killed as a crash or power cut would, while the clients save, and started
     // again after a while.
     qint64 restartedAt = 0;
     if (killAt > 0) {
-        sleepUntil(start + qint64(killAt * 1e9));
+        watch.watchUntil(start + qint64(killAt * 1e9));
         const QString script = QStringLiteral(KALVORA_SOURCE_DIR "/scripts/fb-server");
         if (QProcess::execute(script, {QStringLiteral("kill")}) != 0) {
             std::fprintf(stderr, "kalvora-soak: the server could not be killed\n");
@@ -304,10 +477,13 @@ int coordinate(const QCommandLineParser &p)
         restartedAt = now();
         std::printf("soak: server started again at %.1f s\n", double(restartedAt - start) / 1e9);
     }
+    watch.watchUntil(until);
     Totals totals;
+    std::vector<Totals> perClient(static_cast<size_t>(clients));
     int crashes = 0;
     int clientsTold = 0; // clients whose error box said that the server's link was lost
-    for (auto &proc : processes) {
+    for (size_t i = 0; i < processes.size(); ++i) {
+        QProcess *proc = processes[i].get();
         const int wait = int(std::max<qint64>(0, (until - now()) / 1000000)) + 120000;
         if (!proc->waitForFinished(wait)) {
             proc->kill();
@@ -317,15 +493,25 @@ int coordinate(const QCommandLineParser &p)
         for (const QString &line : out.split(QLatin1Char('\n')))
             if (line.startsWith(QLatin1String("STATS "))) {
                 addStats(totals, line);
-                Totals own;
-                addStats(own, line);
-                clientsTold += own.linkLostShown > 0 ? 1 : 0;
+                addStats(perClient[i], line);
+                clientsTold += perClient[i].linkLostShown > 0 ? 1 : 0;
             }
         if (proc->exitStatus() != QProcess::NormalExit || proc->exitCode() != 0 || !out.contains(QLatin1String("STATS"))) {
             ++crashes;
             std::fprintf(stderr, "kalvora-soak: a client ended with status %d (%s)\n", proc->exitCode(),
                          proc->exitStatus() == QProcess::NormalExit ? "exit" : "crash");
         }
+    }
+    // Past every transaction that was active when the soak began, with the idle program still
+    // there; a few reads first, each a transaction, so that the server's header is current.
+    qint64 oldestAtEnd = 0, nextAtEnd = 0;
+    for (int i = 0; i < 5; ++i)
+        watch.read(&oldestAtEnd, &nextAtEnd);
+    const bool idleStillThere = idleList.isOpen() && idle.Tbl_Rapor->isOpen();
+    try {
+        idle.IBDatabase->close();
+    } catch (const std::exception &) {
+        // Its link went with the server kill: nothing of it is left on the server.
     }
     const Judgement j = judge(inst, journalDir);
 
@@ -342,6 +528,27 @@ int coordinate(const QCommandLineParser &p)
     g_missed = g_missed || !ratioMet;
     std::printf("soak: conflicts surfaced / conflicts met: %g (%lld / %lld) (goal = 1)%s\n", ratio,
                 totals.conflictsSurfaced, totals.conflictsMet, ratioMet ? "" : "  MISSED");
+    std::printf("soak: oldest snapshot %lld at the start (next transaction %lld), %lld at the end (next %lld)%s\n",
+                oldestAtStart, nextAtStart, oldestAtEnd, nextAtEnd,
+                idleStillThere ? ", an idle program with its trip list and a report open beside the clerks" : "");
+    figure("transactions active at the start still held by the oldest snapshot",
+           double(std::max<qint64>(0, nextAtStart - oldestAtEnd)), 0);
+    figure("longest stand-still of the oldest snapshot while clerks worked (s)", watch.longestStandStill(), 10);
+    if (pairs) {
+        const PairJudgement pj = judgePairs(inst, journalDir);
+        figure("lost updates of two clerks editing different columns of the same trips", pj.lostUpdates, 0);
+        figure("conflicts reported to two clerks editing different columns",
+               double(perClient[0].rowConflictsShown + perClient[1].rowConflictsShown), 0);
+        figure("saves over another clerk's change of the same column, unseen", pj.silentOverwrites, 0);
+        const qint64 reported = perClient[2].rowConflictsShown + perClient[3].rowConflictsShown
+                                + perClient[2].conflictsSurfaced + perClient[3].conflictsSurfaced;
+        std::printf("soak: two clerks editing the same column: %d saves committed, %d refused, %lld conflicts "
+                    "reported in the error box; different columns: %d saves committed\n",
+                    pj.committedSame, pj.refusedSame, reported, pj.committedDifferent);
+        // Every refused save was told: a conflict of the rows or of the server's locks.
+        figure("refused saves of the same column not reported as a conflict",
+               double(std::max<qint64>(0, pj.refusedSame - reported)), 0);
+    }
     // A clerk left unable to go on after an error fails every operation from then on.
     figure("longest run of failed operations of one client", totals.longestFailStreak, 10);
     if (restartedAt) {
@@ -381,13 +588,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nivra Kalvora 1.0.2"));
     QCommandLineParser p;
-    p.addOptions({{"clients", "clients", "N", "8"},
+    p.addOptions({{"clients", "clients", "N", "32"},
                   {"minutes", "minutes", "M", "10"},
                   {"seconds", "seconds", "S"},
                   {"seed", "seed", "N", "1"},
                   {"kill-server-at", "kill the test server with SIGKILL after S seconds", "S", "0"},
                   {"server-down", "and start it again S seconds later", "S", "3"},
                   {"client", "internal: run as this client", "NAME"},
+                  {"column", "internal: the column a pair clerk edits", "NAME"},
+                  {"first-trip", "internal: the first of a pair's trips", "ID"},
                   {"database", "internal", "FILE"},
                   {"journal-dir", "internal", "DIR"},
                   {"until", "internal", "NS"}});
@@ -401,6 +610,8 @@ int main(int argc, char **argv)
         o.journalDir = p.value(QStringLiteral("journal-dir"));
         o.until = p.value(QStringLiteral("until")).toLongLong();
         o.seed = p.value(QStringLiteral("seed")).toULongLong();
+        o.column = p.value(QStringLiteral("column"));
+        o.firstTrip = p.value(QStringLiteral("first-trip")).toInt();
         return runClient(o);
     }
     return coordinate(p);

@@ -168,7 +168,6 @@ bool TFrm_Firma_Tanimlari::makeDataDatabases()
         }
         if (!firma->value(QStringLiteral("DATA_YOL")).toString().isEmpty())
             continue;
-        Frm_DataModule_Firma->IBTransaction->ensureStarted();
         const QString name = database::createDataDatabase(m_folder, QDateTime::currentDateTime(),
                                                           usedByACompany, company->credentials());
         m_madeDatabases << m_folder + QLatin1Char('/') + name + QStringLiteral(".FDB");

@@ -721,14 +721,21 @@ void Dataset::remove()
         cancel();
     if (m_current < 0)
         throw fb::Error(QStringLiteral("%1: silinecek kayıt yok").arg(objectName()));
-    // Only a row still as it was read is deleted: guarded by every column the update writes.
+    // Only a row still as it was read is deleted: guarded by every column the update writes (or
+    // that a list without one reads).
     static const QRegularExpression deleteForm(
         QStringLiteral(R"(^(\s*delete\s+from\s+\w+\s+where\s+)(.+?)\s*$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     QString guard;
     const QRegularExpressionMatch d = deleteForm.match(m_deleteSql);
-    if (d.hasMatch() && !m_updateSql.isEmpty() && writePlan().guarded)
+    if (d.hasMatch() && !m_updateSql.isEmpty() && writePlan().guarded) {
         guard = guardOf(m_plan.sets);
+    } else if (d.hasMatch() && m_updateSql.isEmpty() && m_deleteGuardAll) {
+        std::vector<Assignment> all;
+        for (int f = 0; f < fieldCount(); ++f)
+            all.push_back({fieldName(f), f});
+        guard = guardOf(all);
+    }
     fb::Statement &del = guard.isEmpty()
                              ? statement(m_delete, m_deleteSql, "delete")
                              : guardedStatement(QStringLiteral("%1(%2) and %3")

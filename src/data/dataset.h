@@ -76,6 +76,12 @@ public:
     void setRefuseEdits(bool on) { m_refuseEdits = on; }
     bool refusesEdits() const { return m_refuseEdits; }
 
+    // A dataset that deletes but never updates (a list) deletes a row only while every column
+    // its select returns still holds what was read; the select returns the update table's
+    // columns under their own names. Datasets with an update statement guard their deletes by
+    // the columns it writes.
+    void setDeleteGuardedByAllFields(bool on) { m_deleteGuardAll = on; }
+
     // Operations.
     void open();
     void close();
@@ -211,4 +217,5 @@ private:
     // open cursor may still deliver; skipped there so that no row shows twice.
     QSet<qint64> m_skipKeys;
     bool m_refuseEdits = false;
+    bool m_deleteGuardAll = false;
 };

@@ -87,6 +87,9 @@ TFrm_Seferler::TFrm_Seferler(QWidget *parent)
     Tbl_Liste->setTransaction(Frm_DataModule->Tr_List);
     Tbl_Liste->setDeleteSql(QStringLiteral("delete from sefer where ID = :OLD_ID"));
     Tbl_Liste->setRefreshSql(QStringLiteral("select * from sefer where SEFER.ID = :OLD_ID"));
+    // The list may have been read long ago: a trip another clerk changed or deleted since is
+    // not deleted unseen.
+    Tbl_Liste->setDeleteGuardedByAllFields(true);
     Ds_Liste = new DataSource(QStringLiteral("Ds_Liste"), Tbl_Liste, this);
 
     new FieldLink(Tbl_Sorgu, QStringLiteral("evrak_no"), ui->ed1);
@@ -430,15 +433,19 @@ void TFrm_Seferler::cxButton4Click()
         Tbl_Liste->remove();
         Frm_DataModule->Tr_List->commit();
     } catch (const std::exception &e) {
-        // Gone or locked elsewhere, or the commit failed: the user sees why, nothing of the
-        // delete stays pending where no window shows it, and the list shows what is stored now.
+        // Changed, gone or locked elsewhere, or the commit failed: the user sees why, nothing of
+        // the delete stays pending where no window shows it, and the list shows what is stored
+        // now; after a conflict (the row was read again) it stays on that trip.
         try {
             Frm_DataModule->Tr_List->rollback();
         } catch (const std::exception &) {
             // The link is gone: the server has undone it already.
         }
         messages::errorBox(this, fb::messageOf(e));
-        cxButton2Click();
+        if (dynamic_cast<const RowConflict *>(&e))
+            rereadKeepingFocus();
+        else
+            cxButton2Click();
     }
 }
 

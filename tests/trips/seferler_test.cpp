@@ -602,6 +602,61 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 3);
     }
 
+    // Another clerk changed or deleted the trip after the list read it: "Sil" deletes nothing,
+    // says which it was, and the list shows what is stored now; the window stays usable.
+    void deleteGuardedAgainstOtherClerks_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("listedAfter");
+        QTest::addColumn<QString>("focusedAfter");
+        QTest::newRow("changed, then deleted here")
+            << "update sefer set prim = 777 where id = 3"
+            << "Kayıt siz silmeden önce başka bir kullanıcı tarafından değiştirildi; kayıt silinmedi. "
+               "Kaydın şimdiki hâli gösteriliyor."
+            << QStringList{"A-1", "B-2", "C-3"} << "B-2";
+        QTest::newRow("deleted, then deleted here")
+            << "delete from sefer where id = 3"
+            << "Kayıt siz silmeden önce başka bir kullanıcı tarafından silinmiş."
+            << QStringList{"A-1", "C-3"} << QString();
+    }
+    void deleteGuardedAgainstOtherClerks()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, text);
+        QFETCH(QStringList, listedAfter);
+        QFETCH(QString, focusedAfter);
+        seedMonth();
+        QVERIFY(driveList([&](TFrm_Seferler *w) {
+            GridView *view = w->cxGridDBBandedTableView1;
+            view->setCurrentSourceRow(1); // B-2, prim 25.5
+            m_program.execute(meanwhile);
+            auto yes = answerNextMessageBox(QMessageBox::Yes);
+            auto told = answerNextMessageBox(QMessageBox::Ok);
+            click(w, "cxButton4");
+            QVERIFY(yes->shown);
+            CHECK_BOX(told, messages::programTitle(), text, QMessageBox::Critical);
+            QCOMPARE(listed(w), listedAfter);
+            QVERIFY(!Frm_DataModule->Tr_List->hasWork());
+            QCOMPARE(count(QStringLiteral("select count(*) from sefer")), listedAfter.size() + 1);
+            const int current = view->gridModel()->viewRow(view->currentSourceRow());
+            if (!focusedAfter.isEmpty()) {
+                QCOMPARE(view->displayText(current, column(w, "EVRAKNO")), focusedAfter);
+                // The other clerk's premium: 50 + 777 + 100.
+                QCOMPARE(view->summaryValue(column(w, "PRIM")).toDouble(), 927.0);
+            }
+
+            // Asked again, the trip the list now shows is deleted.
+            const QString next = view->displayText(current, column(w, "EVRAKNO"));
+            auto again = answerNextMessageBox(QMessageBox::Yes);
+            click(w, "cxButton4");
+            QVERIFY(again->shown);
+            QVERIFY(!listed(w).contains(next));
+            QCOMPARE(count(QStringLiteral("select count(*) from sefer where evrakno = '%1'").arg(next)), 0);
+            QCOMPARE(count(QStringLiteral("select count(*) from sefer")), listedAfter.size());
+        }));
+    }
+
     // A trip another connection added after the shared trip dataset was read opens as it is.
     void tripAddedElsewhere()
     {
