@@ -165,7 +165,6 @@ private slots:
     {
         // The activity layout is the user's own choice: kept away from the real user's files.
         QStandardPaths::setTestModeEnabled(true);
-        QFile::remove(TFrm_Faaliyet::layoutFile());
         QVERIFY(m_dir.isValid());
         QVERIFY2(m_program.start(), qPrintable(m_program.errorString()));
         QLocale::setDefault(formats::locale());
@@ -199,6 +198,12 @@ private slots:
             m_program.execute(QStringLiteral("insert into sefer (id, tarih, ekip_basi, plaka, plent, sevk, cinsi, "
                                              "tonaj, prim) values (%1)")
                                   .arg(QString::fromUtf8(values)));
+    }
+
+    // Every case starts from the specified activity layout.
+    void init()
+    {
+        QFile::remove(TFrm_Faaliyet::layoutFile());
     }
 
     void cleanupTestCase()
@@ -494,7 +499,6 @@ private slots:
             if (t->depth(PivotAxis::Rows) > 1)
                 QVERIFY(t->isExpanded(PivotAxis::Rows, t->children(PivotAxis::Rows, 0).front()));
         });
-        QFile::remove(TFrm_Faaliyet::layoutFile());
     }
 
     // The chosen layout is the user's: the next opening shows it, ticked in the menu, and a
@@ -583,7 +587,6 @@ private slots:
         run<TFrm_Faaliyet>(openFaaliyet, [&](TFrm_Faaliyet *w) {
             QCOMPARE(w->windowTitle(), QStringLiteral("Faaliyet Raporu — Formen ve Adres × Ay"));
         });
-        QFile::remove(TFrm_Faaliyet::layoutFile());
     }
 
     void summaryFooterFilterAndExport()
