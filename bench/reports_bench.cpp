@@ -24,6 +24,7 @@
 #include "data/fb.h"
 #include "data/queryrecord.h"
 #include "reports/aylikrapor.h"
+#include "reports/activitylayout.h"
 #include "reports/aylikrapor2.h"
 #include "reports/faaliyet.h"
 #include "reports/icmal.h"
@@ -377,6 +378,85 @@ void rangeProcedures()
     bench::info("reports.sp_aylik year (s)", t[2]);
 }
 
+// The activity's other layouts over a year: each statement against the plain GROUP BY of its
+// keys, row for row, then its time against the year procedure over the same trips.
+void activityLayouts()
+{
+    Module m(bench::databaseWithTrips(1000000));
+    fb::Connection *c = Frm_DataModule->IBDatabase;
+    const int year = benchYear();
+    const QDate first(year, 1, 1), last(year, 12, 31);
+    auto param = [&](const QString &name) -> QVariant {
+        if (name == QLatin1String("P1"))
+            return first;
+        return name == QLatin1String("P2") ? QVariant(last) : QVariant(year);
+    };
+    // Rows as texts; a month key of the plain statement (yyyymm) as the layout shows it.
+    auto rows = [&](const QString &sql, std::vector<QStringList> *out, int monthField = -1) {
+        fb::Transaction t(c);
+        fb::Statement s(c, sql, fb::Statement::Parameters::Named, &t);
+        s.setParameters(param);
+        s.openCursor(&t);
+        while (s.fetch()) {
+            if (!out)
+                continue;
+            QStringList row;
+            for (int f = 0; f < int(s.fields().size()); ++f) {
+                QString v = s.value(f).toString();
+                if (f == monthField)
+                    v = QStringLiteral("%1-%2").arg(v.left(4), v.mid(4));
+                while (v.endsWith(QLatin1Char(' ')))
+                    v.chop(1);
+                row << v;
+            }
+            out->push_back(row);
+        }
+        t.commit();
+    };
+    auto plain = [](const QString &column) {
+        if (column == QLatin1String("AY"))
+            return QStringLiteral("extract(year from tarih) * 100 + extract(month from tarih)");
+        if (column == QLatin1String("ADRES"))
+            return QStringLiteral("cast(substring(coalesce(', ' || nullif(trim(semt), ''), '') "
+                                  "|| coalesce(', ' || nullif(trim(mahalle), ''), '') "
+                                  "|| coalesce(', ' || nullif(trim(cadde), ''), '') "
+                                  "|| coalesce(', ' || nullif(trim(sokak), ''), '') from 3) "
+                                  "as varchar(410) character set win1254) collate pxw_turk");
+        const QString stored = column == QLatin1String("FORMEN") ? QStringLiteral("ekip_basi") : column.toLower();
+        return QStringLiteral("cast(coalesce(%1, '') as varchar(100) character set win1254) collate pxw_turk").arg(stored);
+    };
+    const auto aylik = [&] { rows(QStringLiteral("select * from SP_AYLIK(:p3)"), nullptr); };
+    for (const activity::Rows r : activity::rowChoices())
+        for (const activity::Columns col : activity::columnChoices()) {
+            const activity::Layout layout{r, col};
+            if (layout.isDefault() || activity::sameKey(r, col))
+                continue;
+            QStringList keys = activity::rowColumns(r);
+            if (col != activity::Columns::Yok)
+                keys << activity::columnColumn(col);
+            QStringList items, positions;
+            for (const QString &k : std::as_const(keys)) {
+                items << plain(k);
+                positions << QString::number(positions.size() + 1);
+            }
+            const QString groupBy = QStringLiteral("select %1, count(*), coalesce(sum(tonaj), 0), coalesce(sum(prim), 0) "
+                                                   "from sefer where tarih between :p1 and :p2 group by %2 order by %2")
+                                        .arg(items.join(QStringLiteral(", ")), positions.join(QStringLiteral(", ")));
+            const QString sql = activity::selectSql(layout);
+            const std::string name = "reports.activity "
+                                     + (activity::caption(r) + QStringLiteral(" × ") + activity::caption(col)).toStdString();
+            std::vector<QStringList> a, b;
+            rows(sql, &a);
+            rows(groupBy, &b, int(keys.indexOf(QStringLiteral("AY"))));
+            if (a != b || a.empty())
+                throw std::runtime_error(name + ": the layout and the GROUP BY disagree");
+            const std::vector<double> t = bench::medianSecondsInTurns(3, {[&] { rows(sql, nullptr); }, aylik});
+            bench::report(name + " year / sp_aylik year, 1M trips", t[0] / t[1], 1.3);
+            bench::info(name + " year (s)", t[0]);
+            bench::info(name + " rows", double(a.size()));
+        }
+}
+
 // The activity pivot of ten thousand result rows, from the model's reset to the layout.
 void pivotLayout()
 {
@@ -414,5 +494,6 @@ bench::Register r1("reports.list_year", listing);
 bench::Register r2("reports.year_procedures", yearProcedures);
 bench::Register r3("reports.range_procedures", rangeProcedures);
 bench::Register r4("pivot.layout", pivotLayout);
+bench::Register r5("reports.activity_layouts", activityLayouts);
 
 } // namespace

@@ -49,6 +49,12 @@ QString programDirFor(const QString &executableDir)
     return pointed.isEmpty() ? executableDir : pointed;
 }
 
+QString userFile(const QString &name)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kalvora/")
+           + name;
+}
+
 QString pointerFile(PointerScope scope)
 {
     const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);

@@ -42,6 +42,9 @@ void setProgramDir(const QString &dir); // for tests; an empty text restores the
 // programDir() for an executable in `executableDir`.
 QString programDirFor(const QString &executableDir);
 QString settingsPath(const QString &name);
+// A file of the user's own choices, not the installation's: "kalvora/<name>" in the user's
+// configuration folder (~/.config), so that every user who shares an installation keeps his.
+QString userFile(const QString &name);
 
 // The installation pointer: "kalvora/installation.ini" in the XDG configuration folders,
 // the user's own (~/.config) before the system's (/etc/xdg), holding the program folder of

@@ -97,15 +97,33 @@ void DateRangeReport::cxButton5Click()
     const QVariant first = Tbl_Sorgu->value(QStringLiteral("FTARIH"));
     if (first.isNull())
         return;
-    Tbl_Rapor->close();
-    Tbl_Rapor->setSelectSql(QStringLiteral("select * \n") + m_member.from);
-    Tbl_Rapor->setParam(QStringLiteral("P1"), first.toDate());
     const QVariant last = Tbl_Sorgu->value(QStringLiteral("ETARIH"));
-    Tbl_Rapor->setParam(QStringLiteral("P2"), last.isNull() ? QVariant() : QVariant(last.toDate()));
+    list(QVariant(first.toDate()), last.isNull() ? QVariant() : QVariant(last.toDate()));
+}
+
+void DateRangeReport::listAgain()
+{
+    if (!m_listedFirst.isNull())
+        list(m_listedFirst, m_listedLast);
+}
+
+void DateRangeReport::list(const QVariant &first, const QVariant &last)
+{
+    Tbl_Rapor->close();
+    m_listedFirst = first;
+    m_listedLast = last;
+    Tbl_Rapor->setSelectSql(listingSql());
+    Tbl_Rapor->setParam(QStringLiteral("P1"), first);
+    Tbl_Rapor->setParam(QStringLiteral("P2"), last);
     Tbl_Rapor->open();
     m_listedRange = last.isNull() ? formats::date(first.toDate()) + QStringLiteral(" tarihinden itibaren")
                                   : formats::date(first.toDate()) + QStringLiteral(" - ") + formats::date(last.toDate());
     afterListing();
+}
+
+QString DateRangeReport::listingSql() const
+{
+    return QStringLiteral("select * \n") + m_member.from;
 }
 
 tableprint::Title DateRangeReport::printTitle() const

@@ -64,8 +64,14 @@ protected:
     void setView(QWidget *view);
     DatasetModel *resultModel() const { return m_model; }
     void setTableCommands(tablecommands::Commands *commands) { m_tableCommands = commands; }
+    // The statement Listele sets, over the parameters P1 and P2: "select * " and the member's
+    // second line, unless the window lists otherwise.
+    virtual QString listingSql() const;
     // After every listing.
     virtual void afterListing() {}
+    // Lists the range last listed again, as Listele would list it now; nothing before the
+    // first listing.
+    void listAgain();
     // Writes the view to the file; false when the user cancelled.
     virtual bool writeView(const QString &path) = 0;
 
@@ -75,10 +81,12 @@ protected:
 private:
     void cxButton5Click();
     void btnExcelClick();
+    void list(const QVariant &first, const QVariant &last);
 
     Ui::DateRangeReport *ui;
     const DateRangeMember &m_member;
     DatasetModel *m_model;
     tablecommands::Commands *m_tableCommands = nullptr;
     QString m_listedRange;
+    QVariant m_listedFirst, m_listedLast;
 };

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -162,6 +163,8 @@ class TestReports : public QObject
 private slots:
     void initTestCase()
     {
+        // The activity layout is the user's own choice: kept away from the real user's files.
+        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
         QVERIFY2(m_program.start(), qPrintable(m_program.errorString()));
         QLocale::setDefault(formats::locale());
@@ -181,6 +184,26 @@ private slots:
         trip(21, "2022-06-06", "---SEFER TOPLAM---", "Fatih", "Cihangir", "Kum", "Mikser", 1, 2);
         trip(22, "2022-07-07", "---PRIM TOPLAM---", "Fatih", "Cihangir", "Kum", "Mikser", 1, 3);
         trip(23, "2022-07-08", "Veli", "Fatih", "Cihangir", "Kum", "Mikser", 1, 500);
+        // February and March 2021 (in the alphabet "Mart" before "Şubat"), for the activity's other layouts: plates, plants,
+        // dispatches and kinds missing as NULL and as empty or blank text, Turkish letters
+        // whose order differs from the letters' codes; an April trip outside the range.
+        for (const char *values : {
+                 "101, '2021-02-05', 'Ali', '34 ÇA 01', 'Merkez', 'Pompalı', 'Kum', 10, 100",
+                 "102, '2021-02-20', 'Ali', '34 ÇA 01', 'İkitelli', 'Mikser', 'Beton', 5, 50",
+                 "103, '2021-03-03', 'Şükrü', NULL, '', NULL, 'çakıl', 7, 70",
+                 "104, '2021-03-31', 'Şükrü', '  ', NULL, '', NULL, 3, 30",
+                 "105, '2021-03-10', 'Veli', '06 IŞ 99', 'Çatalca', 'Pompalı', '', 2, 20",
+                 "106, '2021-04-01', 'Veli', '34 ÇA 01', 'Merkez', 'Pompalı', 'Kum', 1000, 1000",
+             })
+            m_program.execute(QStringLiteral("insert into sefer (id, tarih, ekip_basi, plaka, plent, sevk, cinsi, "
+                                             "tonaj, prim) values (%1)")
+                                  .arg(QString::fromUtf8(values)));
+    }
+
+    // Every case starts from the specified activity layout.
+    void init()
+    {
+        QFile::remove(TFrm_Faaliyet::layoutFile());
     }
 
     void cleanupTestCase()
@@ -395,6 +418,175 @@ private slots:
         for (unsigned r = 0; r < 6; ++r)
             for (unsigned c = 0; c < 9; ++c)
                 QCOMPARE(number(book, 2 + r, 2 + c), cells[r][c]);
+    }
+
+    // Every layout of the activity lists the same range again from the database: its rows and
+    // columns in Turkish order (months in calendar order), a trip without a key under its
+    // label, the three measures with group and grand totals, the layout in the caption.
+    void activityLayouts_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("rowValues");    // the outer row values, in order
+        QTest::addColumn<QStringList>("columnValues"); // the column values, in order
+        QTest::addColumn<QStringList>("cell");         // a row path, then its column value ("" for the total)
+        QTest::addColumn<QList<double>>("sums");       // the cell's Sefer, Tonaj, Prim Miktar
+
+        const QStringList months = {"Şubat 2021", "Mart 2021"};
+        const QStringList plants = {"(Plentsiz)", "Çatalca", "İkitelli", "Merkez"};
+        const QStringList kinds = {"(Cinssiz)", "Beton", "çakıl", "Kum"};
+        QTest::newRow("plaka × ay") << "rowsPLAKA" << "columnsAY" << "Faaliyet Raporu — Plaka × Ay"
+                                    << QStringList{"(Plakasız)", "06 IŞ 99", "34 ÇA 01"} << months
+                                    << QStringList{"(Plakasız)", "Mart 2021"} << QList<double>{2, 10, 100};
+        QTest::newRow("plaka × ay, a row's total") << "rowsPLAKA" << "columnsAY" << "Faaliyet Raporu — Plaka × Ay"
+                                                   << QStringList{"(Plakasız)", "06 IŞ 99", "34 ÇA 01"} << months
+                                                   << QStringList{"34 ÇA 01", ""} << QList<double>{2, 15, 150};
+        QTest::newRow("plent × cinsi") << "rowsPLENT" << "columnsCINSI" << "Faaliyet Raporu — Plent × Cinsi" << plants
+                                       << kinds << QStringList{"(Plentsiz)", "(Cinssiz)"} << QList<double>{1, 3, 30};
+        QTest::newRow("sevk × plent") << "rowsSEVK" << "columnsPLENT" << "Faaliyet Raporu — Sevk × Plent"
+                                      << QStringList{"(Sevksiz)", "Mikser", "Pompalı"} << plants
+                                      << QStringList{"(Sevksiz)", "(Plentsiz)"} << QList<double>{2, 10, 100};
+        QTest::newRow("sevk, totals only") << "rowsSEVK" << "columnsYOK" << "Faaliyet Raporu — Sevk"
+                                           << QStringList{"(Sevksiz)", "Mikser", "Pompalı"} << QStringList{}
+                                           << QStringList{"Pompalı", ""} << QList<double>{2, 12, 120};
+        // Kinds in the rows leave the columns to the totals, and are not offered there.
+        QTest::newRow("cinsi, not on both sides") << "rowsCINSI" << "columnsCINSI" << "Faaliyet Raporu — Cinsi" << kinds
+                                                  << QStringList{} << QStringList{"(Cinssiz)", ""} << QList<double>{2, 5, 50};
+        QTest::newRow("formen ve adres × ay") << "rowsFORMEN_ADRES" << "columnsAY" << "Faaliyet Raporu — Formen ve Adres × Ay"
+                                              << QStringList{"Ali", "Şükrü", "Veli"} << months
+                                              << QStringList{"Şükrü", "", "Mart 2021"} << QList<double>{2, 10, 100};
+        // The specified report, unchanged: a trip without a kind under an empty heading.
+        QTest::newRow("default") << "rowsFORMEN_ADRES" << "columnsCINSI" << "Faaliyet Raporu"
+                                 << QStringList{"Ali", "Şükrü", "Veli"} << QStringList{"", "Beton", "çakıl", "Kum"}
+                                 << QStringList{"Şükrü", "", "çakıl"} << QList<double>{1, 7, 70};
+    }
+    void activityLayouts()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, columns);
+        QFETCH(QString, title);
+        QFETCH(QStringList, rowValues);
+        QFETCH(QStringList, columnValues);
+        QFETCH(QStringList, cell);
+        QFETCH(QList<double>, sums);
+        run<TFrm_Faaliyet>(openFaaliyet, [&](TFrm_Faaliyet *w) {
+            typeDate(w, "cxDBDateEdit1", "01022021");
+            typeDate(w, "cxDBDateEdit2", "31032021");
+            click(w, "cxButton5");
+            // A layout chosen in the menu lists the range again at once.
+            rightClick(w->cxDBPivotGrid1->viewport(), qPrintable(rows));
+            rightClick(w->cxDBPivotGrid1->viewport(), qPrintable(columns));
+            QCOMPARE(w->windowTitle(), title);
+            PivotTable *t = w->cxDBPivotGrid1->table();
+            const auto texts = [&](PivotAxis axis) {
+                QStringList out;
+                for (int node : t->children(axis, 0))
+                    out << t->valueText(axis, node);
+                return out;
+            };
+            QCOMPARE(texts(PivotAxis::Rows), rowValues);
+            QCOMPARE(texts(PivotAxis::Columns), columnValues);
+            const QString column = cell.takeLast();
+            const int r = t->findNode(PivotAxis::Rows, cell);
+            const int c = t->findNode(PivotAxis::Columns, column.isEmpty() ? QStringList() : QStringList{column});
+            QVERIFY2(r > 0 && c >= 0, qPrintable(cell.join('/') + " " + column));
+            for (int d = 0; d < 3; ++d) {
+                QCOMPARE(t->cell(r, c, d).value_or(-1), sums[d]);
+                QCOMPARE(t->cell(0, 0, d).value_or(-1), (QList<double>{5, 27, 270})[d]); // the April trip is out
+            }
+            // Every group open after the listing, as in the specified layout.
+            if (t->depth(PivotAxis::Rows) > 1)
+                QVERIFY(t->isExpanded(PivotAxis::Rows, t->children(PivotAxis::Rows, 0).front()));
+        });
+    }
+
+    // The chosen layout is the user's: the next opening shows it, ticked in the menu, and a
+    // choice made from the keyboard is kept the same way. Print, the chart (months in order)
+    // and the workbook follow it.
+    void activityLayoutRemembered()
+    {
+        const QString written = m_dir.filePath("plaka.xls");
+        run<TFrm_Faaliyet>(openFaaliyet, [&](TFrm_Faaliyet *w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("Faaliyet Raporu"));
+            rightClick(w->cxDBPivotGrid1->viewport(), "rowsPLAKA");
+            rightClick(w->cxDBPivotGrid1->viewport(), "columnsAY");
+            QTest::keyClick(child<DateEdit>(w, "cxDBDateEdit1"), Qt::Key_Escape);
+        });
+        run<TFrm_Faaliyet>(openFaaliyet, [&](TFrm_Faaliyet *w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("Faaliyet Raporu — Plaka × Ay"));
+            QCOMPARE(w->cxDBPivotGrid1->table()->field("cxDBPivotGrid1AY")->caption(), QStringLiteral("Ay"));
+            QCOMPARE(w->layout(), (activity::Layout{activity::Rows::Plaka, activity::Columns::Ay}));
+            typeDate(w, "cxDBDateEdit1", "01022021");
+            typeDate(w, "cxDBDateEdit2", "31032021");
+            click(w, "cxButton5");
+
+            // The menu shows the choice ticked.
+            auto *probe = new QObject(w);
+            QTimer::singleShot(0, probe, [probe] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                const auto action = [menu](const char *name) { return menu->findChild<QAction *>(name); };
+                probe->setProperty("checked", action("rowsPLAKA")->isChecked() && action("columnsAY")->isChecked()
+                                                  && !action("rowsFORMEN_ADRES")->isChecked());
+            });
+            const QStringList menu = rightClick(w->cxDBPivotGrid1->viewport());
+            QVERIFY2(menu.contains("Satırlar") && menu.contains("Sütunlar"), qPrintable(menu.join('|')));
+            QVERIFY(probe->property("checked").toBool());
+
+            const QString pdf = m_dir.filePath("plaka.pdf");
+            w->tableCommands()->savePdfTo(pdf);
+            const QString printed = pdfText(pdf);
+            for (const char *text : {"Faaliyet Raporu — Plaka × Ay", "(Plakasız)", "Şubat 2021", "Mart 2021"})
+                QVERIFY2(printed.contains(QString::fromUtf8(text)), qPrintable(QString::fromUtf8(text) + "\n" + printed));
+
+            rightClick(w->cxDBPivotGrid1->viewport(), "chartAction");
+            auto *chart = w->findChild<ChartWindow *>();
+            QVERIFY(chart);
+            const ChartPanel &trips = chart->data().panels.at(0);
+            QCOMPARE(trips.categories, QStringList({"Şubat 2021", "Mart 2021"}));
+            QCOMPARE(trips.series.size(), 3);
+            QCOMPARE(trips.series[2].name, QStringLiteral("34 ÇA 01"));
+            QCOMPARE(trips.series[2].values, QList<double>({2, 0}));
+            chart->close();
+
+            auto dialog = answerNextFileDialog(written);
+            click(w, "btnExcel");
+            QVERIFY(dialog->shown);
+
+            // Back to the specified layout from the keyboard: the menu key, then the keys.
+            QTimer::singleShot(0, w, [] {
+                QWidget *menu = QApplication::activePopupWidget();
+                if (!menu)
+                    return;
+                // Up from the bottom: "Grafik", "Sütunlar", "Satırlar"; right opens it.
+                for (const Qt::Key k : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Right})
+                    QTest::keyClick(menu, k);
+                QWidget *rows = QApplication::activePopupWidget();
+                if (rows == menu)
+                    return;
+                QTest::keyClick(rows, Qt::Key_Home);
+                QTest::keyClick(rows, Qt::Key_Return);
+            });
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                  w->cxDBPivotGrid1->viewport()->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(w->cxDBPivotGrid1->viewport(), &key);
+            QCOMPARE(w->layout().rows, activity::Rows::FormenAdres);
+            QCOMPARE(w->windowTitle(), QStringLiteral("Faaliyet Raporu — Formen ve Adres × Ay"));
+        });
+        XlsReader book(written);
+        QVERIFY(book.isOpen());
+        QCOMPARE(book.cell(0, 0, 0).text, QStringLiteral("Ay"));
+        QCOMPARE(book.cell(0, 0, 1).text, QStringLiteral("Şubat 2021"));
+        QCOMPARE(book.cell(0, 0, 4).text, QStringLiteral("Mart 2021"));
+        QCOMPARE(book.cell(0, 1, 0).text, QStringLiteral("Plaka"));
+        QCOMPARE(book.cell(0, 2, 0).text, QStringLiteral("(Plakasız)"));
+        QCOMPARE(number(book, 2, 4), 2.0);
+        QCOMPARE(number(book, 2, 5), 10.0);
+        run<TFrm_Faaliyet>(openFaaliyet, [&](TFrm_Faaliyet *w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("Faaliyet Raporu — Formen ve Adres × Ay"));
+        });
     }
 
     void summaryFooterFilterAndExport()

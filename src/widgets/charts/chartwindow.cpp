@@ -72,6 +72,29 @@ QList<ChartPanel> outerRowTotals(const PivotTable &table)
     return panels;
 }
 
+QList<ChartPanel> outerColumnsByRow(const PivotTable &table)
+{
+    QList<ChartPanel> panels;
+    const QList<PivotField *> data = table.fields(PivotArea::Data);
+    if (table.depth(PivotAxis::Columns) == 0)
+        return panels;
+    const std::vector<int> &columns = table.children(PivotAxis::Columns, 0);
+    const std::vector<int> &rows = table.children(PivotAxis::Rows, 0);
+    for (int f = 0; f < data.size(); ++f) {
+        ChartPanel panel{.title = data[f]->caption(), .decimals = decimalsOf(data[f]->format())};
+        for (int column : columns)
+            panel.categories << table.valueText(PivotAxis::Columns, column);
+        for (int row : rows) {
+            ChartSeries series{table.valueText(PivotAxis::Rows, row), {}};
+            for (int column : columns)
+                series.values << table.cell(row, column, f).value_or(0.0);
+            panel.series << series;
+        }
+        panels << panel;
+    }
+    return panels;
+}
+
 int decimalsOf(const GridColumn *column)
 {
     if (const NumberDefinition *d = column->numberDefinition())

@@ -54,6 +54,10 @@ ChartPanel rowsAsSeries(GridView *view, GridColumn *label, const QList<GridColum
 // A panel per data field of a pivot: the outer row field's values down the side (the
 // categories, in the pivot's order), each with its sum over every column value.
 QList<ChartPanel> outerRowTotals(const PivotTable &table);
+// A panel per data field of a pivot: the outer column field's values along the axis (the
+// categories, in the pivot's order, such as months in calendar order), a series per outer
+// row value with its sums under each.
+QList<ChartPanel> outerColumnsByRow(const PivotTable &table);
 
 // The decimals a column shows its numbers with: its quantity definition's, its pattern's,
 // or its own; 2 when it shows as many as a value needs.

@@ -32,6 +32,7 @@ ColumnSpec formatSpec(const PivotFieldSpec &s)
     c.numberDefinition = s.numberDefinition;
     c.pattern = s.pattern;
     c.decimals = s.decimals;
+    c.nullText = s.nullText;
     return c;
 }
 
@@ -43,6 +44,13 @@ PivotField::PivotField(const PivotFieldSpec &field, int areaIndex, QObject *pare
 {
     setObjectName(field.name);
     connect(m_format, &GridColumn::formatChanged, this, &PivotField::formatChanged);
+}
+
+QString PivotField::headingText(const QVariant &raw) const
+{
+    if (m_spec.headingText && !raw.isNull() && raw.isValid())
+        return m_spec.headingText(raw);
+    return m_format->displayText(raw);
 }
 
 bool PivotField::isNumeric() const
@@ -322,7 +330,7 @@ int PivotTable::valueId(Axis &axis, int level, const QVariant &raw)
         return *it;
     const int id = int(v.raw.size());
     v.raw.push_back(key.isEmpty() ? QVariant() : raw);
-    v.texts << f->displayText(v.raw.back());
+    v.texts << f->headingText(v.raw.back());
     v.keys << key;
     v.byKey.insert(key, id);
     return id;
@@ -362,6 +370,9 @@ void PivotTable::sortChildren(Axis &axis)
                     return !numbers[size_t(a)] && numbers[size_t(b)];
                 return *numbers[size_t(a)] < *numbers[size_t(b)];
             });
+        } else if (f->ordersByRawValue()) {
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return v.keys[a] < v.keys[b]; });
         } else {
             std::vector<QCollatorSortKey> keys;
             keys.reserve(size_t(n));

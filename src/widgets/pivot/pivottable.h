@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,12 @@ struct PivotFieldSpec
     QString pattern{};
     int decimals = -1;
     int width = 0; // least width in pixels
+    // Row and column values: what an empty value (null or empty text) shows as its heading.
+    QString nullText{};
+    // Row and column values: when given, a value's heading is this text of it, and the values
+    // keep the order of their raw texts or numbers rather than of the headings (a month
+    // "2026-03" shown as "Mart 2026" stays in calendar order).
+    std::function<QString(const QVariant &raw)> headingText{};
 };
 
 class PivotField : public QObject
@@ -58,6 +65,9 @@ public:
     const GridColumn *format() const { return m_format; }
 
     QString displayText(const QVariant &raw) const { return m_format->displayText(raw); }
+    // A row or column value as its heading shows it.
+    QString headingText(const QVariant &raw) const;
+    bool ordersByRawValue() const { return bool(m_spec.headingText); }
     std::optional<double> numericValue(const QVariant &raw) const { return m_format->numericValue(raw); }
     bool isNumeric() const;
 
