@@ -330,9 +330,25 @@ void rangeProcedures()
             out->push_back(row);
         }
     };
+    auto sameAsGroupBy = [&](fb::Transaction *t) {
+        for (const bool sevk : {false, true}) {
+            std::vector<QStringList> a, b;
+            rows(t, sevk ? QStringLiteral("select * \nfrom SP_ICMAL(:p1,:p2)") : QStringLiteral("select * \nfrom SP_faaliyet(:p1,:p2)"), &a);
+            rows(t, rangeGroupBy(sevk), &b);
+            if (a != b || a.empty())
+                throw std::runtime_error(sevk ? "sp_icmal: the procedure and the GROUP BY disagree"
+                                              : "sp_faaliyet: the procedure and the GROUP BY disagree");
+        }
+    };
+    {
+        // The trips as generated, every text one of the lookup values.
+        fb::Transaction t(c);
+        sameAsGroupBy(&t);
+        t.commit();
+    }
     {
         // NULL, empty and blank texts, Turkish letters, one address in one part or two, and a
-        // foreman in two addresses; rolled back afterwards.
+        // foreman in two addresses, texts no lookup table holds; rolled back afterwards.
         fb::Transaction t(c);
         const QString date = first.addDays(40).toString(Qt::ISODate);
         const char *trips[] = {
@@ -342,6 +358,7 @@ void rangeProcedures()
             "'Çağrı Işık', 'Kadıköy', ' Moda ', '', NULL, 'Kum', 'Mikser', 3",
             "'Çağrı Işık', 'Üsküdar', 'İçerenköy', 'Ihlamur', 'Şair', 'Çakıl', 'Pompalı', 4",
             "'Cem Ünal', 'ığdır', NULL, NULL, NULL, 'Kireç', '', 5",
+            "'Abdurrahman Abdurrahmanoğlu Karamustafapaşa Büyükçekmeceli', 'Şişli', NULL, NULL, NULL, 'Kum', 'Mikser', 6",
         };
         int id = 2000000000;
         for (const char *trip : trips) {
@@ -351,14 +368,13 @@ void rangeProcedures()
                             fb::Statement::Parameters::Named, &t);
             s.execute(&t);
         }
-        for (const bool sevk : {false, true}) {
-            std::vector<QStringList> a, b;
-            rows(&t, sevk ? QStringLiteral("select * \nfrom SP_ICMAL(:p1,:p2)") : QStringLiteral("select * \nfrom SP_faaliyet(:p1,:p2)"), &a);
-            rows(&t, rangeGroupBy(sevk), &b);
-            if (a != b || a.empty())
-                throw std::runtime_error(sevk ? "sp_icmal: the procedure and the GROUP BY disagree"
-                                              : "sp_faaliyet: the procedure and the GROUP BY disagree");
-        }
+        sameAsGroupBy(&t);
+        // A text longer than every value of its lookup table makes the procedure group again
+        // at the declared widths: what such a year costs.
+        QElapsedTimer timer;
+        timer.start();
+        rows(&t, QStringLiteral("select * \nfrom SP_ICMAL(:p1,:p2)"), nullptr);
+        bench::info("reports.sp_icmal year, a text longer than its lookup values (s)", timer.nsecsElapsed() / 1e9);
         t.rollback();
     }
     auto run = [&](const QString &sql) {

@@ -22,6 +22,8 @@ void seed(const QString &file, qint64 trips)
     setup::createDataDatabase(file, {});
     fb::Connection c;
     c.open(file);
+    // The demo company's lookup values, which its trips are drawn from.
+    setup::storeLookups(&c, setup::demoLookups());
     setup::TripGenerator gen;
     setup::storeTrips(&c, gen, trips);
     c.close();
@@ -51,9 +53,11 @@ struct SeededDatabase
                 QFile::rename(part, file);
             } else {
                 // A kept database has the report procedures of the build that made it; the
-                // figures are about the current ones, as an upgrade installs them.
+                // figures are about the current ones, as an upgrade installs them. One made
+                // before the lookup values were seeded gets them now.
                 fb::Connection c;
                 c.open(file);
+                setup::storeLookups(&c, setup::demoLookups());
                 c.runScript(setup::schemaScript(QStringLiteral("procedures.sql")), setup::schemaDir());
                 c.close();
             }

@@ -11,9 +11,16 @@ SET TERM ^ ;
 -- for the summary, and kind, in Turkish order. Sorting every trip of the range on those wide
 -- computed keys under PXW_TURK took three times a year report, so the trips are grouped first
 -- on the stored texts under the binary collation, which sorts on the bytes as they are (old
--- databases' NONE columns are cast to the character set first); the
--- few grouped rows are then joined into addresses, grouped again and ordered under PXW_TURK,
--- which also merges NULL with empty text and parts that make the same address.
+-- databases' NONE columns are cast to the character set first); the few grouped rows are then
+-- joined into addresses, grouped again and ordered under PXW_TURK, which also merges NULL with
+-- empty text and parts that make the same address.
+--
+-- What that first grouping costs is mostly the width of its sort records. Each text is cast to
+-- the width of the longest value of its lookup table, which is what trips hold; the UNION ALL
+-- with an empty branch keeps the sort from carrying the stored columns at their declared width
+-- next to the narrow keys. A trip text longer than its lookup values fails that cast before any
+-- row is returned, and the grouping then runs again at the declared widths. The two procedures
+-- share their body; only the dispatch sets them apart.
 
 create or alter procedure sp_faaliyet (p1 date, p2 date)
 returns (
@@ -24,38 +31,100 @@ returns (
   tonaj  numeric(18,4),
   prim   numeric(18,2))
 as
+  declare sevkli boolean = false;
+  declare sevk varchar(50) character set win1254;
   declare lo date;
   declare hi date;
+  declare tbl varchar(31);
+  declare w integer;
+  declare w_formen integer = 100;
+  declare w_semt integer = 100;
+  declare w_mahalle integer = 100;
+  declare w_cadde integer = 100;
+  declare w_sokak integer = 100;
+  declare w_cinsi integer = 100;
+  declare narrow boolean = true;
+  declare rows_out integer = 0;
+  declare stmt varchar(8000);
+  declare v varchar(40);
 begin
   lo = coalesce(p1, date '0001-01-01');
   hi = coalesce(p2, date '9999-12-31');
-  for select r.formen, r.adres, r.cinsi, sum(r.n), sum(r.t), sum(r.p)
-      from (
-        select
-          cast(coalesce(g.f, '') as varchar(100) character set win1254) collate pxw_turk as formen,
-          cast(substring(coalesce(', ' || nullif(trim(g.semt), ''), '')
-                      || coalesce(', ' || nullif(trim(g.mahalle), ''), '')
-                      || coalesce(', ' || nullif(trim(g.cadde), ''), '')
-                      || coalesce(', ' || nullif(trim(g.sokak), ''), '') from 3)
-               as varchar(410) character set win1254) collate pxw_turk as adres,
-          cast(coalesce(g.c, '') as varchar(100) character set win1254) collate pxw_turk as cinsi,
-          g.n, g.t, g.p
-        from (
-          select cast(s.ekip_basi as varchar(100) character set win1254) collate win1254 as f,
-                 cast(s.semt as varchar(100) character set win1254) collate win1254 as semt,
-                 cast(s.mahalle as varchar(100) character set win1254) collate win1254 as mahalle,
-                 cast(s.cadde as varchar(100) character set win1254) collate win1254 as cadde,
-                 cast(s.sokak as varchar(100) character set win1254) collate win1254 as sokak,
-                 cast(s.cinsi as varchar(100) character set win1254) collate win1254 as c,
-                 count(*) as n, coalesce(sum(s.tonaj), 0) as t, coalesce(sum(s.prim), 0) as p
-          from sefer s
-          where s.tarih between :lo and :hi
-          group by 1, 2, 3, 4, 5, 6) g) r
-      group by 1, 2, 3
-      order by 1, 2, 3
-      into :formen, :adres, :cinsi, :sefer, :tonaj, :prim
+  -- Old databases may lack a lookup table, and an empty one says nothing of the trips: that
+  -- text keeps its declared width.
+  for select trim(rdb$relation_name) from rdb$relations
+      where rdb$relation_name in ('FORMEN', 'SEMT', 'MAHALLE', 'CADDE', 'SOKAK', 'CINSI')
+      into :tbl
   do
-    suspend;
+  begin
+    begin
+      execute statement 'select max(char_length(' || tbl || ')) from ' || tbl into :w;
+      w = coalesce(maxvalue(1, w), 100);
+      if (tbl = 'FORMEN') then w_formen = w;
+      else if (tbl = 'SEMT') then w_semt = w;
+      else if (tbl = 'MAHALLE') then w_mahalle = w;
+      else if (tbl = 'CADDE') then w_cadde = w;
+      else if (tbl = 'SOKAK') then w_sokak = w;
+      else w_cinsi = w;
+    when any do
+      w = null;
+    end
+  end
+  -- Nothing narrower than declared: the one attempt is the last.
+  if (minvalue(w_formen, w_semt, w_mahalle, w_cadde, w_sokak, w_cinsi) >= 100) then
+    narrow = false;
+  -- The activity report's dispatch is one empty key.
+  v = iif(sevkli, 's.sevk as varchar(50)', 'null as varchar(1)');
+  while (narrow is not null) do
+  begin
+    if (not narrow) then
+    begin
+      w_formen = 100; w_semt = 100; w_mahalle = 100; w_cadde = 100; w_sokak = 100; w_cinsi = 100;
+    end
+    stmt =
+      'select r.formen, r.adres, r.sevk, r.cinsi, sum(r.n), sum(r.t), sum(r.p) from (' ||
+      ' select cast(coalesce(g.f, '''') as varchar(100) character set win1254) collate pxw_turk as formen,' ||
+      ' cast(substring(coalesce('', '' || nullif(trim(g.semt), ''''), '''')' ||
+      ' || coalesce('', '' || nullif(trim(g.mahalle), ''''), '''')' ||
+      ' || coalesce('', '' || nullif(trim(g.cadde), ''''), '''')' ||
+      ' || coalesce('', '' || nullif(trim(g.sokak), ''''), '''') from 3)' ||
+      ' as varchar(410) character set win1254) collate pxw_turk as adres,' ||
+      ' cast(coalesce(g.v, '''') as varchar(50) character set win1254) collate pxw_turk as sevk,' ||
+      ' cast(coalesce(g.c, '''') as varchar(100) character set win1254) collate pxw_turk as cinsi,' ||
+      ' g.n, g.t, g.p from (' ||
+      '  select u.f, u.semt, u.mahalle, u.cadde, u.sokak, u.v, u.c,' ||
+      '  count(*) as n, coalesce(sum(u.t), 0) as t, coalesce(sum(u.p), 0) as p from (' ||
+      '   select cast(s.ekip_basi as varchar(' || w_formen || ') character set win1254) collate win1254 as f,' ||
+      '   cast(s.semt as varchar(' || w_semt || ') character set win1254) collate win1254 as semt,' ||
+      '   cast(s.mahalle as varchar(' || w_mahalle || ') character set win1254) collate win1254 as mahalle,' ||
+      '   cast(s.cadde as varchar(' || w_cadde || ') character set win1254) collate win1254 as cadde,' ||
+      '   cast(s.sokak as varchar(' || w_sokak || ') character set win1254) collate win1254 as sokak,' ||
+      '   cast(' || v || ' character set win1254) collate win1254 as v,' ||
+      '   cast(s.cinsi as varchar(' || w_cinsi || ') character set win1254) collate win1254 as c,' ||
+      '   s.tonaj as t, s.prim as p' ||
+      '   from sefer s where s.tarih between :lo and :hi' ||
+      '   union all' ||
+      '   select null, null, null, null, null, null, null, null, null from rdb$database where 1 = 0) u' ||
+      '  group by 1, 2, 3, 4, 5, 6, 7) g) r' ||
+      ' group by 1, 2, 3, 4 order by 1, 2, 3, 4';
+    begin
+      for execute statement (stmt) (lo := lo, hi := hi)
+          into :formen, :adres, :sevk, :cinsi, :sefer, :tonaj, :prim
+      do
+      begin
+        rows_out = rows_out + 1;
+        suspend;
+      end
+      narrow = null;
+    when sqlcode -802 do
+    begin
+      -- Only a text too long for its narrow cast is retried, and only before any row went out.
+      if (not narrow or rows_out > 0) then
+        exception;
+      narrow = false;
+    end
+    end
+  end
 end^
 
 create or alter procedure sp_icmal (p1 date, p2 date)
@@ -68,40 +137,99 @@ returns (
   tonaj  numeric(18,4),
   prim   numeric(18,2))
 as
+  declare sevkli boolean = true;
   declare lo date;
   declare hi date;
+  declare tbl varchar(31);
+  declare w integer;
+  declare w_formen integer = 100;
+  declare w_semt integer = 100;
+  declare w_mahalle integer = 100;
+  declare w_cadde integer = 100;
+  declare w_sokak integer = 100;
+  declare w_cinsi integer = 100;
+  declare narrow boolean = true;
+  declare rows_out integer = 0;
+  declare stmt varchar(8000);
+  declare v varchar(40);
 begin
   lo = coalesce(p1, date '0001-01-01');
   hi = coalesce(p2, date '9999-12-31');
-  for select r.formen, r.adres, r.sevk, r.cinsi, sum(r.n), sum(r.t), sum(r.p)
-      from (
-        select
-          cast(coalesce(g.f, '') as varchar(100) character set win1254) collate pxw_turk as formen,
-          cast(substring(coalesce(', ' || nullif(trim(g.semt), ''), '')
-                      || coalesce(', ' || nullif(trim(g.mahalle), ''), '')
-                      || coalesce(', ' || nullif(trim(g.cadde), ''), '')
-                      || coalesce(', ' || nullif(trim(g.sokak), ''), '') from 3)
-               as varchar(410) character set win1254) collate pxw_turk as adres,
-          cast(coalesce(g.sevk, '') as varchar(50) character set win1254) collate pxw_turk as sevk,
-          cast(coalesce(g.c, '') as varchar(100) character set win1254) collate pxw_turk as cinsi,
-          g.n, g.t, g.p
-        from (
-          select cast(s.ekip_basi as varchar(100) character set win1254) collate win1254 as f,
-                 cast(s.semt as varchar(100) character set win1254) collate win1254 as semt,
-                 cast(s.mahalle as varchar(100) character set win1254) collate win1254 as mahalle,
-                 cast(s.cadde as varchar(100) character set win1254) collate win1254 as cadde,
-                 cast(s.sokak as varchar(100) character set win1254) collate win1254 as sokak,
-                 cast(s.sevk as varchar(50) character set win1254) collate win1254 as sevk,
-                 cast(s.cinsi as varchar(100) character set win1254) collate win1254 as c,
-                 count(*) as n, coalesce(sum(s.tonaj), 0) as t, coalesce(sum(s.prim), 0) as p
-          from sefer s
-          where s.tarih between :lo and :hi
-          group by 1, 2, 3, 4, 5, 6, 7) g) r
-      group by 1, 2, 3, 4
-      order by 1, 2, 3, 4
-      into :formen, :adres, :sevk, :cinsi, :sefer, :tonaj, :prim
+  -- Old databases may lack a lookup table, and an empty one says nothing of the trips: that
+  -- text keeps its declared width.
+  for select trim(rdb$relation_name) from rdb$relations
+      where rdb$relation_name in ('FORMEN', 'SEMT', 'MAHALLE', 'CADDE', 'SOKAK', 'CINSI')
+      into :tbl
   do
-    suspend;
+  begin
+    begin
+      execute statement 'select max(char_length(' || tbl || ')) from ' || tbl into :w;
+      w = coalesce(maxvalue(1, w), 100);
+      if (tbl = 'FORMEN') then w_formen = w;
+      else if (tbl = 'SEMT') then w_semt = w;
+      else if (tbl = 'MAHALLE') then w_mahalle = w;
+      else if (tbl = 'CADDE') then w_cadde = w;
+      else if (tbl = 'SOKAK') then w_sokak = w;
+      else w_cinsi = w;
+    when any do
+      w = null;
+    end
+  end
+  -- Nothing narrower than declared: the one attempt is the last.
+  if (minvalue(w_formen, w_semt, w_mahalle, w_cadde, w_sokak, w_cinsi) >= 100) then
+    narrow = false;
+  -- The activity report's dispatch is one empty key.
+  v = iif(sevkli, 's.sevk as varchar(50)', 'null as varchar(1)');
+  while (narrow is not null) do
+  begin
+    if (not narrow) then
+    begin
+      w_formen = 100; w_semt = 100; w_mahalle = 100; w_cadde = 100; w_sokak = 100; w_cinsi = 100;
+    end
+    stmt =
+      'select r.formen, r.adres, r.sevk, r.cinsi, sum(r.n), sum(r.t), sum(r.p) from (' ||
+      ' select cast(coalesce(g.f, '''') as varchar(100) character set win1254) collate pxw_turk as formen,' ||
+      ' cast(substring(coalesce('', '' || nullif(trim(g.semt), ''''), '''')' ||
+      ' || coalesce('', '' || nullif(trim(g.mahalle), ''''), '''')' ||
+      ' || coalesce('', '' || nullif(trim(g.cadde), ''''), '''')' ||
+      ' || coalesce('', '' || nullif(trim(g.sokak), ''''), '''') from 3)' ||
+      ' as varchar(410) character set win1254) collate pxw_turk as adres,' ||
+      ' cast(coalesce(g.v, '''') as varchar(50) character set win1254) collate pxw_turk as sevk,' ||
+      ' cast(coalesce(g.c, '''') as varchar(100) character set win1254) collate pxw_turk as cinsi,' ||
+      ' g.n, g.t, g.p from (' ||
+      '  select u.f, u.semt, u.mahalle, u.cadde, u.sokak, u.v, u.c,' ||
+      '  count(*) as n, coalesce(sum(u.t), 0) as t, coalesce(sum(u.p), 0) as p from (' ||
+      '   select cast(s.ekip_basi as varchar(' || w_formen || ') character set win1254) collate win1254 as f,' ||
+      '   cast(s.semt as varchar(' || w_semt || ') character set win1254) collate win1254 as semt,' ||
+      '   cast(s.mahalle as varchar(' || w_mahalle || ') character set win1254) collate win1254 as mahalle,' ||
+      '   cast(s.cadde as varchar(' || w_cadde || ') character set win1254) collate win1254 as cadde,' ||
+      '   cast(s.sokak as varchar(' || w_sokak || ') character set win1254) collate win1254 as sokak,' ||
+      '   cast(' || v || ' character set win1254) collate win1254 as v,' ||
+      '   cast(s.cinsi as varchar(' || w_cinsi || ') character set win1254) collate win1254 as c,' ||
+      '   s.tonaj as t, s.prim as p' ||
+      '   from sefer s where s.tarih between :lo and :hi' ||
+      '   union all' ||
+      '   select null, null, null, null, null, null, null, null, null from rdb$database where 1 = 0) u' ||
+      '  group by 1, 2, 3, 4, 5, 6, 7) g) r' ||
+      ' group by 1, 2, 3, 4 order by 1, 2, 3, 4';
+    begin
+      for execute statement (stmt) (lo := lo, hi := hi)
+          into :formen, :adres, :sevk, :cinsi, :sefer, :tonaj, :prim
+      do
+      begin
+        rows_out = rows_out + 1;
+        suspend;
+      end
+      narrow = null;
+    when sqlcode -802 do
+    begin
+      -- Only a text too long for its narrow cast is retried, and only before any row went out.
+      if (not narrow or rows_out > 0) then
+        exception;
+      narrow = false;
+    end
+    end
+  end
 end^
 
 create or alter procedure sp_aylik (p1 integer)

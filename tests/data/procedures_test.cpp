@@ -143,6 +143,32 @@ private slots:
         }
     }
 
+    // Each text is grouped at the width of its lookup table's longest value, and at its full
+    // width again when a trip holds a longer one: empty lookups, lookups holding every text and
+    // lookups short of the longest foreman all list the same rows.
+    void sameRowsWhateverTheLookupsHold()
+    {
+        const QVariantList all = {QDate(2000, 1, 1), QVariant()};
+        const QString faaliyet = QStringLiteral("select * \nfrom SP_faaliyet(:p1,:p2)");
+        const QString icmal = QStringLiteral("select * \nfrom SP_ICMAL(:p1,:p2)");
+        const auto activity = rows(faaliyet, all), summary = rows(icmal, all);
+        QVERIFY(summary.size() > 5);
+        const char *lookups[][2] = {{"formen", "ekip_basi"}, {"semt", "semt"}, {"mahalle", "mahalle"},
+                                    {"cadde", "cadde"}, {"sokak", "sokak"}, {"cinsi", "cinsi"}};
+        for (const auto &l : lookups)
+            m_c.executeImmediate(QStringLiteral("insert into %1 (id, %1) select gen_id(gen_%1_id, 1), v "
+                                                "from (select distinct %2 as v from sefer where %2 is not null)")
+                                     .arg(QLatin1String(l[0]), QLatin1String(l[1])));
+        QCOMPARE(rows(faaliyet, all), activity);
+        QCOMPARE(rows(icmal, all), summary);
+        m_c.executeImmediate(QStringLiteral("delete from formen where char_length(formen) = "
+                                            "(select max(char_length(formen)) from formen)"));
+        QCOMPARE(rows(faaliyet, all), activity);
+        QCOMPARE(rows(icmal, all), summary);
+        for (const auto &l : lookups)
+            m_c.executeImmediate(QStringLiteral("delete from %1").arg(QLatin1String(l[0])));
+    }
+
     void emptyLastDateHasNoUpperBound()
     {
         const auto r = rows(QStringLiteral("select * \nfrom SP_faaliyet(:p1,:p2)"),

@@ -291,6 +291,14 @@ private slots:
                                    "where rdb$procedure_name starting with 'SP_'")
                      .toInt(),
                  4);
+        // The reports read the old texts, with no lookup tables to size them by.
+        data.executeImmediate("insert into sefer (id, tarih, ekip_basi, semt, cinsi, sevk, prim) "
+                              "values (1, '2020-01-01', 'Ali', 'Moda', 'Kum', 'A', 5)");
+        QCOMPARE(queryValue(&data, "select formen || '|' || adres || '|' || sevk || '|' || prim "
+                                   "from sp_icmal('2020-01-01', null)")
+                     .toString(),
+                 QString("Ali|Moda|A|5.00"));
+        QCOMPARE(queryValue(&data, "select count(*) from sp_faaliyet('2020-01-01', '2020-01-01')").toInt(), 1);
         data.close();
 
         // A company whose data database is gone is named; the rest is still upgraded.
