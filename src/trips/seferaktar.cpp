@@ -98,6 +98,7 @@ TFrm_SeferAktar::TFrm_SeferAktar(QWidget *parent, AfterImport afterImport)
     }
 
     runGuarded(this, [this] { FormCreate(); });
+    ui->ed_dosya->setFocus(Qt::OtherFocusReason);
 
     connect(ui->ed_dosya, &QLineEdit::returnPressed, this, guarded(this, [this] { ed_dosyaReturnPressed(); }));
     connect(ui->btn_gozat, &QPushButton::clicked, this, guarded(this, [this] { btn_gozatClick(); }));
