@@ -1,6 +1,8 @@
 #include "tablereader.h"
 
 #include "csvreader.h"
+#include "xlsreader.h"
+#include "xlsxreader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -126,10 +128,10 @@ std::unique_ptr<TableReader> openTable(const QString &path, FileKind kind, const
         return reader;
     }
     case FileKind::Xlsx:
+        return openXlsx(path, error);
     case FileKind::Xls:
-        break;
+        return openXls(path, error);
     }
-    *error = QStringLiteral("Bu dosya türü henüz okunamıyor: %1").arg(path);
     return nullptr;
 }
 
