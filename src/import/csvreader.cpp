@@ -87,8 +87,10 @@ bool CsvReader::next(Row *row)
     row->clear();
     // Blank lines (and rows of empty cells) carry no data; the numbering still counts them.
     while (!m_done) {
-        if (!readRecord(row))
+        if (!readRecord(row)) {
+            row->clear(); // a record cut short by an error is no row
             return false;
+        }
         if (!isEmpty(*row))
             return true;
         row->clear();

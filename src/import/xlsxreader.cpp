@@ -412,8 +412,10 @@ public:
     {
         row->clear();
         while (m_error.isEmpty() && !m_done) {
-            if (!readRow(row))
+            if (!readRow(row)) {
+                row->clear(); // a row cut short by an error is no row
                 return false;
+            }
             while (!row->isEmpty() && !row->last().isValid())
                 row->removeLast();
             if (!isEmpty(*row))

@@ -7,10 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <zlib.h>
-
 #include "import/tablereader.h"
 #include "import/xlsxreader.h"
+#include "import/zipmaker.h"
 #include "xls/sheet.h"
 #include "xls/workbook.h"
 #include "xls/xlsxwriter.h"
@@ -67,73 +66,6 @@ Read readAll(const QString &path, FileKind kind, const CsvOptions *csv = nullptr
         out.rows << shown;
     }
     out.error = reader->error();
-    return out;
-}
-
-// A zip made by hand (deflated members, or stored ones when asked), so that a test can put any
-// part, broken or not, into a workbook.
-struct Member
-{
-    QString name;
-    QByteArray data;
-};
-
-QByteArray zip(const QList<Member> &members)
-{
-    auto le = [](QByteArray &out, quint32 v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out += char((v >> (8 * i)) & 0xFF);
-    };
-    QByteArray out, central;
-    for (const Member &m : members) {
-        QByteArray packed(int(compressBound(uLong(m.data.size()))) + 64, Qt::Uninitialized);
-        z_stream z{};
-        deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(m.data.constData()));
-        z.avail_in = uInt(m.data.size());
-        z.next_out = reinterpret_cast<Bytef *>(packed.data());
-        z.avail_out = uInt(packed.size());
-        deflate(&z, Z_FINISH);
-        packed.resize(qsizetype(z.total_out));
-        deflateEnd(&z);
-        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(m.data.constData()), uInt(m.data.size())));
-        const QByteArray name = m.name.toUtf8();
-        auto header = [&](QByteArray &h, bool isCentral) {
-            le(h, isCentral ? 0x02014b50 : 0x04034b50, 4);
-            if (isCentral)
-                le(h, 20, 2);
-            le(h, 20, 2);
-            le(h, 0, 2);
-            le(h, 8, 2);
-            le(h, 0, 2);
-            le(h, 0x21, 2);
-            le(h, crc, 4);
-            le(h, quint32(packed.size()), 4);
-            le(h, quint32(m.data.size()), 4);
-            le(h, quint32(name.size()), 2);
-            le(h, 0, 2);
-            if (isCentral) {
-                le(h, 0, 2);
-                le(h, 0, 2);
-                le(h, 0, 2);
-                le(h, 0, 4);
-                le(h, quint32(out.size()), 4);
-            }
-            h += name;
-        };
-        header(central, true);
-        header(out, false);
-        out += packed;
-    }
-    const quint32 at = quint32(out.size());
-    out += central;
-    le(out, 0x06054b50, 4);
-    le(out, 0, 4);
-    le(out, quint32(members.size()), 2);
-    le(out, quint32(members.size()), 2);
-    le(out, quint32(central.size()), 4);
-    le(out, at, 4);
-    le(out, 0, 2);
     return out;
 }
 
@@ -363,6 +295,7 @@ void TableReaderTest::csvHostile()
         ++rows;
     QVERIFY2(reader->error().contains(message), qPrintable(reader->error()));
     QCOMPARE(rows, rowsBefore);
+    QVERIFY2(row.isEmpty(), "the cells read before the fault are no row");
     // Refused while reading, not after taking in the whole file.
     if (bytes.size() > (4 << 20))
         QVERIFY2(reader->progress() < (2 << 20), qPrintable(QString::number(reader->progress())));
