@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QShortcut>
 #include <QStyle>
 #include <QTableView>
@@ -15,6 +16,7 @@
 #include "data/settings.h"
 #include "trips/kolon_ayarla.h"
 #include "trips/sefer.h"
+#include "trips/seferaktar.h"
 #include "trips/toplusefer.h"
 #include "trips/tripcolumns.h"
 #include "ui_seferler.h"
@@ -112,6 +114,16 @@ TFrm_Seferler::TFrm_Seferler(QWidget *parent)
     m_tableCommands = tablecommands::attach(cxGridDBBandedTableView1, this, [this] {
         return tableprint::Title{windowTitle(), session::companyTitle(), m_listedRange};
     });
+    // Trips from a plant's ticket file, beside the grid's print and export commands.
+    connect(cxGridDBBandedTableView1, &GridView::contextMenuAboutToShow, this, [this](QMenu *menu) {
+        QAction *action = menu->addAction(QStringLiteral("Dosyadan Sefer Aktar..."));
+        action->setObjectName(QStringLiteral("importAction"));
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+        connect(action, &QAction::triggered, menu, guarded(this, [this] { importTrips(); }));
+    });
+    auto *importKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
+    importKey->setObjectName(QStringLiteral("importShortcut"));
+    connect(importKey, &QShortcut::activated, this, guarded(this, [this] { importTrips(); }));
 
     // For a clerk at the keyboard: a row opens for editing as "Düzenle" does, and Ctrl+N starts
     // a new trip.
@@ -353,6 +365,22 @@ void TFrm_Seferler::rereadKeepingFocus()
     Tbl_Liste->fullReread();
     if (Tbl_Liste->currentRow() >= 0)
         cxGridDBBandedTableView1->setCurrentSourceRow(Tbl_Liste->currentRow());
+}
+
+// The list shows the days the trips were imported for, whatever it listed before.
+void TFrm_Seferler::listRange(const QDate &first, const QDate &last)
+{
+    Tbl_Sorgu->edit();
+    Tbl_Sorgu->setValue(QStringLiteral("evrak_no"), QVariant());
+    Tbl_Sorgu->setValue(QStringLiteral("ftarih"), first);
+    Tbl_Sorgu->setValue(QStringLiteral("etarih"), last);
+    Tbl_Sorgu->post();
+    cxButton2Click();
+}
+
+void TFrm_Seferler::importTrips()
+{
+    openSeferAktarThen([this](const QDate &first, const QDate &last) { listRange(first, last); });
 }
 
 // The bulk entry's "Kaydet" has this list re-read; its "İptal" leaves the list as it is.

@@ -47,6 +47,8 @@ public:
     void rereadKeepingFocus();
     // Print, PDF and .xlsx of the listed rows, from the grid's context menu and Ctrl+P.
     tablecommands::Commands *tableCommands() const { return m_tableCommands; }
+    // Lists the trips of these days (no document number), as after an import.
+    void listRange(const QDate &first, const QDate &last);
 
 private:
     void FormCreate();
@@ -62,6 +64,7 @@ private:
     void cxButton26Click(); // Excel'e Aktar >>
     void cxButton7Click();  // Kolon Gizle/Göster
     void cxButton8Click();  // Toplu Sefer Ekle
+    void importTrips();     // Dosyadan Sefer Aktar... (context menu, Ctrl+I)
 
     void configureGrid();
     void setFocusOrder();

@@ -2,6 +2,7 @@
 // names, checked through a second connection.
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -721,7 +722,11 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("liste.pdf"));
         QVERIFY(driveList([&](TFrm_Seferler *w) {
             std::unique_ptr<QMenu> menu(w->cxGridDBBandedTableView1->makeContextMenu(nullptr));
-            QCOMPARE(menu->actions().size(), 3);
+            // Print, PDF, .xlsx, and the import from a ticket file beside them.
+            QStringList names;
+            for (QAction *a : menu->actions())
+                names << a->objectName();
+            QCOMPARE(names, (QStringList{"printAction", "pdfAction", "xlsxAction", "importAction"}));
             w->tableCommands()->savePdfTo(pdf);
         }));
         const QString text = testsupport::pdfText(pdf);
