@@ -31,7 +31,9 @@ class TableReader
 {
 public:
     virtual ~TableReader() = default;
-    // The next row in *row; false at the end of the data or when reading failed (error() says).
+    // The next row in *row; false (and *row empty) at the end of the data or when reading
+    // failed (error() says). Rows without a single filled cell are skipped; rowNumber() still
+    // counts them. A workbook's row ends at its last filled cell; a CSV row keeps every field.
     virtual bool next(Row *row) = 0;
     // Empty unless reading failed; a Turkish sentence for the clerk.
     virtual QString error() const = 0;
@@ -43,7 +45,9 @@ public:
     virtual qint64 progressTotal() const = 0;
 };
 
-// The kind of a file by its first bytes (its name's extension when those say nothing).
+// The kind of a file by its first bytes: a zip is .xlsx, an OLE2 container .xls, text (no NUL
+// byte in its start) CSV whatever its name, as plant software often names text ".xls"; the
+// name's extension decides for anything else.
 FileKind detectKind(const QString &path);
 
 // The delimiter and encoding a CSV file most likely uses, from its first bytes.
