@@ -146,7 +146,9 @@ QByteArray waitItem()
 // a restore's input with it); what its answer held. Errors of the running action arrive here.
 Answer ask(IService *service, const QByteArray &send, std::initializer_list<unsigned char> receive)
 {
-    thread_local std::vector<unsigned char> buffer(answerSize);
+    // A fresh, zeroed buffer for every answer: parsing must never meet a previous answer's
+    // bytes after a shorter one.
+    std::vector<unsigned char> buffer(answerSize);
     Status st;
     const auto *sendBytes = reinterpret_cast<const unsigned char *>(send.constData());
     service->query(&st, unsigned(send.size()), sendBytes, unsigned(receive.size()), receive.begin(),

@@ -334,7 +334,8 @@ private slots:
         QVERIFY(!QFile::exists(inst.path() + "/yok.fbk"));
         QCOMPARE(tool({"backup", "--company", "DEMO"}, &err), 1);
         QCOMPARE(err, QString("kalvora-setup: --to: missing (see --help)\n"));
-        QCOMPARE(tool({"restore", "--company", "DEMO", "--from", file}, &err), 0);
+        const int restored = tool({"restore", "--company", "DEMO", "--from", file}, &err);
+        QVERIFY2(restored == 0, qPrintable(QString("status %1: %2").arg(restored).arg(err)));
         auto data = inst.open(setup::dataDatabaseFile(inst.dbFolder(), dataName(inst)));
         QCOMPARE(queryValue(data.get(), "select count(*) from sefer").toInt(), 50);
         QVERIFY(dataName(inst) != inst.installation().dataName);
