@@ -31,8 +31,11 @@ char *toString(const ReadCell &cell)
 XlsReader::XlsReader(const QString &path)
 {
     m_error = freexl_open(path.toLocal8Bit().constData(), &m_handle);
-    if (m_error != FREEXL_OK)
+    if (m_error != FREEXL_OK && m_handle) {
+        // freexl leaves a handle to close even when opening fails.
+        freexl_close(m_handle);
         m_handle = nullptr;
+    }
 }
 
 XlsReader::~XlsReader()

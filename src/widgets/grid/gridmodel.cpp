@@ -649,7 +649,8 @@ void GridModel::onSourceReset()
         sourcemodel::fetchRest(m_source);
         --m_suspended;
         m_stale = false;
-        m_sourceRows = m_source->rowCount();
+        // Fetching may let the source be deleted.
+        m_sourceRows = m_source ? m_source->rowCount() : 0;
     }
     rebuildOrder();
     rebuildVisible();
