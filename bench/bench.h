@@ -25,6 +25,18 @@ struct Register
     }
 };
 
+// A part of a figure run in a process of its own, so that what it measures (a peak of memory)
+// is its own: the bench runs itself as "kalvora-bench --child name args...", and the child's
+// standard output comes back to the figure. run returns the child's exit status.
+struct Child
+{
+    Child(std::string name, std::function<int(const std::vector<std::string> &args)> run);
+};
+// The child's standard output; throws when it cannot be run or fails.
+std::string runChild(const std::string &name, const std::vector<std::string> &args);
+// The child's entry point: true (and *status set) when argv asks for a child.
+bool runAsChild(int argc, char **argv, int *status);
+
 // Prints one figure line: "name: value (goal <= limit)".
 void report(const std::string &name, double value, double limit, const std::string &unit = "");
 // Prints an informative line without a goal: "name: value unit".

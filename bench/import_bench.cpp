@@ -1,6 +1,5 @@
 // Trips from a plant's ticket file: storing 100,000 rows of CSV against the raw prepared
-// insert of the same trips, reading and checking them, and the memory the check takes beyond
-// the file's size.
+// insert of the same trips (checking them is a figure of its own, importcheck_bench.cpp).
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,25 +20,6 @@
 namespace {
 
 constexpr int kRows = 100000;
-
-// The process's peak resident size, in bytes, since the last reset.
-qint64 peakResident()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-void resetPeakResident()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 QString money(qint64 cents)
 {
@@ -131,13 +111,8 @@ void importFigures()
                              "SERINO", "PLAKA", "PLENT", "EKIP_BASI", "SEVK", "TONAJ", "PRIM"};
     import::TripImport imp(fields);
     QString error;
-    resetPeakResident();
-    const qint64 before = peakResident();
-    timer.restart();
     if (!imp.openFile(csv, &error) || imp.check({}, &error) != import::TripImport::Outcome::Done)
         throw std::runtime_error(error.toStdString());
-    const double checking = timer.nsecsElapsed() / 1e9;
-    const qint64 checkPeak = peakResident() - before;
     if (imp.problemCount() != 0 || imp.dataRows() != kRows)
         throw std::runtime_error("the generated file did not check clean");
 
@@ -147,16 +122,9 @@ void importFigures()
         throw std::runtime_error(error.toStdString());
     const double storing = timer.nsecsElapsed() / 1e9;
 
-    const double fileBytes = double(QFileInfo(csv).size());
     bench::report("import.store_100k_csv / raw prepared insert", storing / raw, 1.5);
     bench::info("import.store_100k_csv", storing, " s");
     bench::info("import.raw_prepared_insert_100k", raw, " s");
-    bench::report("import.read_and_check_100k", checking, 2, " s");
-    // What the check keeps per row (its flags and the document numbers it compares) is held;
-    // the file itself is read row by row.
-    bench::report("import.check_peak_memory_100k / file size", double(checkPeak) / fileBytes, 0.75);
-    bench::info("import.check_peak_memory_100k per row", double(checkPeak) / kRows, " B");
-    bench::info("import.csv_file_100k", fileBytes / (1 << 20), " MiB");
     m.IBDatabase->close();
 }
 

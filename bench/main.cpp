@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <stdexcept>
 
 namespace bench {
 
@@ -13,6 +16,48 @@ std::vector<Figure> &figures()
 {
     static std::vector<Figure> all;
     return all;
+}
+
+namespace {
+
+std::map<std::string, std::function<int(const std::vector<std::string> &)>> &children()
+{
+    static std::map<std::string, std::function<int(const std::vector<std::string> &)>> all;
+    return all;
+}
+
+} // namespace
+
+Child::Child(std::string name, std::function<int(const std::vector<std::string> &args)> run)
+{
+    children()[std::move(name)] = std::move(run);
+}
+
+std::string runChild(const std::string &name, const std::vector<std::string> &args)
+{
+    QStringList arguments{QStringLiteral("--child"), QString::fromStdString(name)};
+    for (const std::string &a : args)
+        arguments << QString::fromStdString(a);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        throw std::runtime_error("the child " + name + " failed");
+    return child.readAllStandardOutput().toStdString();
+}
+
+bool runAsChild(int argc, char **argv, int *status)
+{
+    if (argc < 3 || std::strcmp(argv[1], "--child") != 0)
+        return false;
+    const auto it = children().find(argv[2]);
+    if (it == children().end()) {
+        std::fprintf(stderr, "no child named %s\n", argv[2]);
+        *status = 2;
+        return true;
+    }
+    *status = it->second(std::vector<std::string>(argv + 3, argv + argc));
+    return true;
 }
 
 void report(const std::string &name, double value, double limit, const std::string &unit)
@@ -70,6 +115,8 @@ int main(int argc, char **argv)
             previous(type, context, msg);
     });
     QApplication app(argc, argv);
+    if (int status = 0; bench::runAsChild(argc, argv, &status))
+        return status;
     for (const auto &f : bench::figures()) {
         bool wanted = argc < 2;
         for (int i = 1; i < argc; ++i)

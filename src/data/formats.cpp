@@ -37,6 +37,13 @@ bool expect(QStringView text, qsizetype *pos, char c)
     return true;
 }
 
+// Reads exactly n digits from text at *pos.
+bool readExactDigits(QStringView text, qsizetype *pos, int n, int *value)
+{
+    const qsizetype start = *pos;
+    return readDigits(text, pos, n, value) && *pos - start == n;
+}
+
 void setOk(bool *ok, bool value)
 {
     if (ok)
@@ -73,6 +80,52 @@ QDate parseDate(const QString &text, bool *ok)
     }
     setOk(ok, d.isValid());
     return d;
+}
+
+QDate parseForeignDate(QStringView text)
+{
+    QStringView t = text.trimmed();
+    for (qsizetype i = 1; i < t.size(); ++i)
+        if (t[i] == u' ' || t[i] == u'T') {
+            t.truncate(i);
+            break;
+        }
+    qsizetype pos = 0;
+    int first = 0, month = 0, last = 0;
+    if (!readDigits(t, &pos, 4, &first) || pos >= t.size())
+        return QDate();
+    const QChar separator = t[pos++];
+    if (pos == 5) { // yyyy-MM-dd
+        if (separator == u'-' && readDigits(t, &pos, 2, &month) && expect(t, &pos, '-')
+            && readDigits(t, &pos, 2, &last) && pos == t.size())
+            return QDate(first, month, last);
+        return QDate();
+    }
+    // dd.MM.yyyy or dd/MM/yyyy, one separator throughout.
+    if (pos <= 3 && (separator == u'.' || separator == u'/') && readDigits(t, &pos, 2, &month)
+        && expect(t, &pos, char(separator.unicode())) && readExactDigits(t, &pos, 4, &last) && pos == t.size())
+        return QDate(last, month, first);
+    return QDate();
+}
+
+QTime parseForeignTime(QStringView text)
+{
+    QStringView t = text.trimmed();
+    for (qsizetype i = t.size() - 1; i > 0; --i)
+        if (t[i] == u' ' || t[i] == u'T') {
+            t = t.mid(i + 1);
+            break;
+        }
+    qsizetype pos = 0;
+    int h = 0, m = 0, s = 0;
+    if (!readDigits(t, &pos, 2, &h) || pos >= t.size() || (t[pos] != u':' && t[pos] != u'.'))
+        return QTime();
+    ++pos;
+    if (!readExactDigits(t, &pos, 2, &m))
+        return QTime();
+    if (pos < t.size() && !(expect(t, &pos, ':') && readExactDigits(t, &pos, 2, &s) && pos == t.size()))
+        return QTime();
+    return QTime(h, m, s);
 }
 
 QString time(const QTime &t, bool withSeconds)
@@ -420,7 +473,7 @@ QString number(double v, int decimals)
     return pattern(v, p);
 }
 
-bool parseNumber(const QString &text, double *v)
+bool parseNumber(QStringView text, double *v)
 {
     const QStringView t = QStringView(text).trimmed();
     std::string plain;

@@ -19,6 +19,12 @@ QString date(const QDate &d);
 QDate parseDate(const QString &text, bool *ok);
 QString time(const QTime &t, bool withSeconds);
 QTime parseTime(const QString &text, bool *ok);
+// Dates and times as other programs write them, for reading their files: the program's own
+// forms, dd/MM/yyyy, ISO yyyy-MM-dd, hh.mm, and a date with its time after a blank or a 'T'
+// ("31.12.2026 08:15", "2026-12-31T08:15:00"), of which the first takes the date and the
+// second the time. Minutes and seconds have two digits. Invalid when the text is none of these.
+QDate parseForeignDate(QStringView text);
+QTime parseForeignTime(QStringView text);
 
 QString number(double v, int decimals);
 
@@ -47,7 +53,7 @@ private:
 // Same as Pattern(pattern).format(v); parsed patterns are cached per thread.
 QString pattern(double v, const QString &pattern);
 
-bool parseNumber(const QString &text, double *v);
+bool parseNumber(QStringView text, double *v);
 
 // v rounded half away from zero to `places` decimals as a whole number of 10^-places: the
 // rounding the patterns show with, so that a number is stored as it was shown. False when v

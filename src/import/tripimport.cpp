@@ -4,14 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <bitset>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "data/datamodules.h"
 #include "data/formats.h"
@@ -85,7 +86,8 @@ bool isEmptyCell(const QVariant &cell)
 {
     if (!cell.isValid() || cell.isNull())
         return true;
-    return cell.typeId() == QMetaType::QString && cell.toString().trimmed().isEmpty();
+    return cell.typeId() == QMetaType::QString
+           && QStringView(*static_cast<const QString *>(cell.constData())).trimmed().isEmpty();
 }
 
 struct Synonyms
@@ -122,18 +124,133 @@ QString settingsFile()
            + QStringLiteral("/kalvora/import.ini");
 }
 
-const QRegularExpression &isoNumber()
+bool isDigit(QChar c)
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
-    return re;
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// Digits with an optional sign before them and at most one '.' between digits: "12", "-12.5".
+bool isIsoNumber(QStringView t)
+{
+    qsizetype i = !t.isEmpty() && (t[0] == u'+' || t[0] == u'-') ? 1 : 0;
+    const qsizetype start = i;
+    while (i < t.size() && isDigit(t[i]))
+        ++i;
+    if (i == start)
+        return false;
+    if (i == t.size())
+        return true;
+    if (t[i] != u'.')
+        return false;
+    const qsizetype decimals = ++i;
+    while (i < t.size() && isDigit(t[i]))
+        ++i;
+    return i > decimals && i == t.size();
 }
 
 // One dot and exactly three digits after it: a thousands group in Turkish, decimals in ISO.
-bool isAmbiguousNumber(const QString &t)
+bool isAmbiguousNumber(QStringView t)
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]{1,3}\\.[0-9]{3}$"));
-    return re.match(t).hasMatch();
+    if (!isIsoNumber(t))
+        return false;
+    const qsizetype digitsFrom = t[0] == u'+' || t[0] == u'-' ? 1 : 0;
+    const qsizetype dot = t.indexOf(u'.');
+    return dot > digitsFrom && dot - digitsFrom <= 3 && t.size() - dot - 1 == 3;
 }
+
+// An ISO number (isIsoNumber) as a double.
+bool parseIsoNumber(QStringView t, double *v)
+{
+    char digits[64];
+    if (!t.isEmpty() && t[0] == u'+')
+        t = t.mid(1);
+    if (t.size() >= qsizetype(sizeof digits)) {
+        bool ok = false;
+        *v = QLocale::c().toDouble(t, &ok);
+        return ok && std::isfinite(*v);
+    }
+    for (qsizetype i = 0; i < t.size(); ++i)
+        digits[i] = char(t[i].unicode());
+    const auto res = std::from_chars(digits, digits + t.size(), *v);
+    return res.ec == std::errc() && res.ptr == digits + t.size() && std::isfinite(*v);
+}
+
+// The document numbers met in the file, by date: what the check keeps of every row, so kept
+// compactly (the numbers' text in one block, 16 bytes a row besides) for files of a million rows.
+class DocumentIndex
+{
+public:
+    struct Entry
+    {
+        quint32 offset; // of the number in the block; it ends where the next one starts
+        qint32 day;
+        // 32 bits: a file of more rows would be hundreds of gigabytes.
+        quint32 ordinal; // data row
+        quint32 fileRow;
+    };
+
+    // The entry first met with this date and number; null when this is the first, which is
+    // then kept.
+    const Entry *insert(qint32 day, QStringView number, qint64 ordinal, qint64 fileRow)
+    {
+        if ((size_t(m_entries.size()) + 1) * 2 > m_slots.size())
+            grow();
+        const size_t slot = slotOf(day, number);
+        if (m_slots[slot])
+            return &m_entries[m_slots[slot] - 1];
+        m_entries.append({quint32(m_text.size()), day, quint32(ordinal), quint32(fileRow)});
+        m_text.append(number);
+        m_slots[slot] = quint32(m_entries.size());
+        m_firstDay = std::min(m_firstDay, day);
+        m_lastDay = std::max(m_lastDay, day);
+        return nullptr;
+    }
+    const Entry *find(qint32 day, QStringView number) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const quint32 i = m_slots[slotOf(day, number)];
+        return i ? &m_entries[i - 1] : nullptr;
+    }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    qint32 firstDay() const { return m_firstDay; }
+    qint32 lastDay() const { return m_lastDay; }
+
+private:
+    QStringView numberOf(qsizetype e) const
+    {
+        const qsizetype end = e + 1 < m_entries.size() ? m_entries[e + 1].offset : m_text.size();
+        return QStringView(m_text).sliced(m_entries[e].offset, end - m_entries[e].offset);
+    }
+    // The slot that holds (day, number), or the empty one where it belongs.
+    size_t slotOf(qint32 day, QStringView number) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = qHash(number, size_t(day)) & mask;; i = (i + 1) & mask) {
+            const quint32 e = m_slots[i];
+            if (!e || (m_entries[e - 1].day == day && numberOf(e - 1) == number))
+                return i;
+        }
+    }
+    void grow()
+    {
+        m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), 0);
+        const size_t mask = m_slots.size() - 1;
+        for (qsizetype e = 0; e < m_entries.size(); ++e) {
+            size_t i = qHash(numberOf(e), size_t(m_entries[e].day)) & mask;
+            while (m_slots[i])
+                i = (i + 1) & mask;
+            m_slots[i] = quint32(e + 1);
+        }
+    }
+
+    // Both grow by realloc, which moves large blocks without copying them.
+    QString m_text;
+    QList<Entry> m_entries;
+    std::vector<quint32> m_slots; // 1 + index into m_entries; 0 when empty
+    qint32 m_firstDay = std::numeric_limits<qint32>::max();
+    qint32 m_lastDay = std::numeric_limits<qint32>::min();
+};
 
 } // namespace
 
@@ -181,49 +298,14 @@ QString guessField(const QString &header)
     return QString();
 }
 
-QDate parseDateText(const QString &text)
+bool parseNumberText(QStringView text, NumberStyle style, double *v)
 {
-    QString t = text.trimmed();
-    // A date with its time ("31.12.2026 08:15", "2026-12-31T08:15:00") gives its date.
-    const qsizetype cut = t.indexOf(QRegularExpression(QStringLiteral("[ T]")));
-    if (cut > 0)
-        t.truncate(cut);
-    static const QRegularExpression dmy(QStringLiteral("^([0-9]{1,2})[./]([0-9]{1,2})[./]([0-9]{4})$"));
-    static const QRegularExpression ymd(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$"));
-    if (const auto m = dmy.match(t); m.hasMatch())
-        return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    if (const auto m = ymd.match(t); m.hasMatch())
-        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    return QDate();
-}
-
-QTime parseTimeText(const QString &text)
-{
-    QString t = text.trimmed();
-    // The time of a date with its time.
-    const qsizetype cut = t.lastIndexOf(QRegularExpression(QStringLiteral("[ T]")));
-    if (cut > 0)
-        t = t.mid(cut + 1);
-    static const QRegularExpression hm(QStringLiteral("^([0-9]{1,2})[:.]([0-9]{2})(?::([0-9]{2}))?$"));
-    const auto m = hm.match(t);
-    if (!m.hasMatch())
-        return QTime();
-    return QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
-}
-
-bool parseNumberText(const QString &text, NumberStyle style, double *v)
-{
-    const QString t = text.trimmed();
+    const QStringView t = text.trimmed();
     if (t.contains(u','))
         return formats::parseNumber(t, v);
-    if (isAmbiguousNumber(t) && style == NumberStyle::Turkish)
-        return formats::parseNumber(t, v);
-    if (isoNumber().match(t).hasMatch()) {
-        bool ok = false;
-        *v = QLocale::c().toDouble(t, &ok);
-        return ok && std::isfinite(*v);
-    }
-    // Turkish thousands groups without decimals ("1.250.000").
+    if (isIsoNumber(t) && !(style == NumberStyle::Turkish && isAmbiguousNumber(t)))
+        return parseIsoNumber(t, v);
+    // Turkish thousands groups ("1.250", "1.250.000").
     return formats::parseNumber(t, v);
 }
 
@@ -241,7 +323,7 @@ QVariant convertCell(const TargetColumn &column, const QVariant &cell, NumberSty
         else if (type == QMetaType::QDateTime)
             d = cell.toDateTime().date();
         else if (type == QMetaType::QString)
-            d = parseDateText(cell.toString());
+            d = formats::parseForeignDate(*static_cast<const QString *>(cell.constData()));
         if (d.isValid())
             return d;
         *reason = QStringLiteral("\"%1\" tarih olarak okunamadı (gg.aa.yyyy veya yyyy-aa-gg)").arg(cellText(cell));
@@ -254,7 +336,7 @@ QVariant convertCell(const TargetColumn &column, const QVariant &cell, NumberSty
         else if (type == QMetaType::QDateTime)
             t = cell.toDateTime().time();
         else if (type == QMetaType::QString)
-            t = parseTimeText(cell.toString());
+            t = formats::parseForeignTime(*static_cast<const QString *>(cell.constData()));
         if (t.isValid())
             return t;
         *reason = QStringLiteral("\"%1\" saat olarak okunamadı (ss:dd)").arg(cellText(cell));
@@ -269,7 +351,7 @@ QVariant convertCell(const TargetColumn &column, const QVariant &cell, NumberSty
             v = cell.toDouble();
             ok = std::isfinite(v);
         } else if (type == QMetaType::QString) {
-            ok = parseNumberText(cell.toString(), style, &v);
+            ok = parseNumberText(*static_cast<const QString *>(cell.constData()), style, &v);
         }
         if (!ok) {
             *reason = QStringLiteral("\"%1\" sayı olarak okunamadı").arg(cellText(cell));
@@ -588,9 +670,9 @@ void TripImport::decideStyles()
             const QVariant cell = cellOf(m_preview[r], t);
             if (cell.typeId() != QMetaType::QString)
                 continue;
-            const QString text = cell.toString().trimmed();
+            const QStringView text = QStringView(*static_cast<const QString *>(cell.constData())).trimmed();
             comma = comma || text.contains(u',');
-            iso = iso || (text.count(u'.') == 1 && !isAmbiguousNumber(text) && isoNumber().match(text).hasMatch());
+            iso = iso || (text.contains(u'.') && isIsoNumber(text) && !isAmbiguousNumber(text));
         }
         m_styles.insert(t, iso && !comma ? NumberStyle::Iso : NumberStyle::Turkish);
     }
@@ -636,8 +718,7 @@ TripImport::Outcome TripImport::check(const Progress &progress, QString *error)
             documentTarget = t;
     }
     // Date (as a day number) and document number -> the data row that has them first.
-    QHash<QPair<qint64, QString>, qint64> documents;
-    QHash<qint64, qint64> fileRowOf; // data row -> file row, for rows found stored already
+    DocumentIndex documents;
 
     Row row;
     bool header = m_headerRow;
@@ -690,17 +771,14 @@ TripImport::Outcome TripImport::check(const Progress &progress, QString *error)
         }
         misses.clear();
         if (!(flags & Bad) && !date.isNull() && !document.isNull()) {
-            const QPair<qint64, QString> key(date.toDate().toJulianDay(), document.toString());
-            auto it = documents.constFind(key);
-            if (it == documents.constEnd()) {
-                documents.insert(key, ordinal);
-                fileRowOf.insert(ordinal, fileRow);
-            } else {
+            const QString number = document.toString();
+            if (const DocumentIndex::Entry *first =
+                    documents.insert(qint32(date.toDate().toJulianDay()), number, ordinal, fileRow)) {
                 flags |= Duplicate;
                 addProblem({Problem::Kind::Duplicate, fileRow, m_columns[documentTarget].caption,
                             QStringLiteral("%1 tarihli %2 evrak numarası dosyada %3. satırda da var; atlanır")
-                                .arg(formats::date(date.toDate()), document.toString())
-                                .arg(fileRowOf.value(*it))});
+                                .arg(formats::date(date.toDate()), number)
+                                .arg(first->fileRow)});
             }
         }
         m_rowFlags.push_back(flags);
@@ -719,29 +797,24 @@ TripImport::Outcome TripImport::check(const Progress &progress, QString *error)
 
     // Document numbers stored already for the same date.
     if (!documents.isEmpty()) {
-        qint64 lo = std::numeric_limits<qint64>::max(), hi = std::numeric_limits<qint64>::min();
-        for (auto it = documents.constBegin(); it != documents.constEnd(); ++it) {
-            lo = std::min(lo, it.key().first);
-            hi = std::max(hi, it.key().first);
-        }
         fb::Connection *db = Frm_DataModule->IBDatabase;
         fb::Transaction *t = db->reader();
         fb::Statement st(db,
                          QStringLiteral("select tarih, evrakno from sefer where tarih between :LO and :HI "
                                         "and evrakno is not null"),
                          fb::Statement::Parameters::Named, t);
-        st.setParameter(QStringLiteral("LO"), QDate::fromJulianDay(lo));
-        st.setParameter(QStringLiteral("HI"), QDate::fromJulianDay(hi));
+        st.setParameter(QStringLiteral("LO"), QDate::fromJulianDay(documents.firstDay()));
+        st.setParameter(QStringLiteral("HI"), QDate::fromJulianDay(documents.lastDay()));
         st.openCursor(t);
         while (st.fetch()) {
-            const QPair<qint64, QString> key(st.value(0).toDate().toJulianDay(), st.value(1).toString().trimmed());
-            auto it = documents.constFind(key);
-            if (it == documents.constEnd() || (m_rowFlags[size_t(*it)] & Duplicate))
+            const QDate day = st.value(0).toDate();
+            const QString number = st.value(1).toString().trimmed();
+            const DocumentIndex::Entry *e = documents.find(qint32(day.toJulianDay()), number);
+            if (!e || (m_rowFlags[size_t(e->ordinal)] & Duplicate))
                 continue;
-            m_rowFlags[size_t(*it)] |= Duplicate;
-            addProblem({Problem::Kind::Duplicate, fileRowOf.value(*it), m_columns[documentTarget].caption,
-                        QStringLiteral("%1 tarihli %2 evrak numarası kayıtlı; atlanır")
-                            .arg(formats::date(QDate::fromJulianDay(key.first)), key.second)});
+            m_rowFlags[size_t(e->ordinal)] |= Duplicate;
+            addProblem({Problem::Kind::Duplicate, e->fileRow, m_columns[documentTarget].caption,
+                        QStringLiteral("%1 tarihli %2 evrak numarası kayıtlı; atlanır").arg(formats::date(day), number)});
         }
     }
 

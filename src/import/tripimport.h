@@ -41,10 +41,8 @@ struct TargetColumn
 // A cell read as a column's value: null when the cell is empty; `reason` says why it could
 // not be read (the value is then null too).
 QVariant convertCell(const TargetColumn &column, const QVariant &cell, NumberStyle style, QString *reason);
-// A date in Turkish (31.12.2026, 31/12/2026) or ISO (2026-12-31) form, a time after it allowed.
-QDate parseDateText(const QString &text);
-QTime parseTimeText(const QString &text);
-bool parseNumberText(const QString &text, NumberStyle style, double *v);
+// A number in Turkish (1.250,50) or ISO (1250.50) form; "1.250" is read by `style`.
+bool parseNumberText(QStringView text, NumberStyle style, double *v);
 // A header name folded for matching: Turkish lower case, accents dropped, letters and digits only.
 QString foldName(const QString &name);
 // The trip column a header names ("" when none), from Turkish and common English names.

@@ -90,6 +90,9 @@ TFrm_SeferAktar::TFrm_SeferAktar(QWidget *parent, AfterImport afterImport)
     ui->cb_kodlama->addItem(QStringLiteral("UTF-8"), int(import::TextEncoding::Utf8));
     ui->cb_kodlama->addItem(QStringLiteral("Windows-1254 (Türkçe)"), int(import::TextEncoding::Windows1254));
     ui->tree_sorunlar->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    // Preview rows a line of text high: as many of them show as the window has room for.
+    ui->tbl_onizleme->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->tbl_onizleme->verticalHeader()->setDefaultSectionSize(ui->tbl_onizleme->fontMetrics().height() + 6);
     ui->progressBar->setVisible(false);
     // Enter in the file name reads the file; no button is pressed by it.
     for (QPushButton *b : findChildren<QPushButton *>()) {
@@ -119,15 +122,19 @@ void TFrm_SeferAktar::FormCreate()
     m_import = std::make_unique<import::TripImport>(importFields());
     auto *grid = static_cast<QGridLayout *>(ui->grp_eslesme->layout());
     const QList<import::TargetColumn> &columns = m_import->columns();
-    // Four pairs of caption and list to a line, in the bulk entry's order.
+    // Two pairs of caption and list to a line, in the bulk entry's order, beside the preview:
+    // the rows below keep the window's height for the preview and the problems.
     for (int t = 0; t < columns.size(); ++t) {
         auto *label = new QLabel(captionOf(columns[t].field) + QLatin1Char(':'), ui->grp_eslesme);
         auto *box = new QComboBox(ui->grp_eslesme);
         box->setObjectName(QStringLiteral("cb_") + columns[t].field);
         label->setObjectName(QStringLiteral("lbl_") + columns[t].field);
         label->setBuddy(box);
-        grid->addWidget(label, t / 4, (t % 4) * 2);
-        grid->addWidget(box, t / 4, (t % 4) * 2 + 1);
+        // As wide as the line allows, not as the longest header asks.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(12);
+        grid->addWidget(label, t / 2, (t % 2) * 2);
+        grid->addWidget(box, t / 2, (t % 2) * 2 + 1);
         m_mappingBoxes << box;
         connect(box, &QComboBox::currentIndexChanged, this, guarded(this, [this, t, box] {
                     if (!m_showing)

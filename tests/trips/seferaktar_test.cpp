@@ -10,9 +10,12 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
+
+#include <tuple>
 
 #include "data/datamodules.h"
 #include "data/queryrecord.h"
@@ -137,6 +140,55 @@ private slots:
                      .toString(),
                  QStringLiteral("P-1:Kadıköy:12.5000|P-2:Moda:8.0000"));
         QCOMPARE(count(QStringLiteral("select count(*) from semt where semt = 'Moda'")), 1);
+    }
+
+    // The preview and the problem list get the room the window has: at a usual screen's size
+    // and at a small one each shows several rows, and nothing falls off the window.
+    void roomForPreviewAndProblems()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("uzun.csv"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Tarih;Saat;Evrak No;Semt;Tonaj;Prim\r\n");
+            for (int i = 1; i <= 40; ++i)
+                f.write(QStringLiteral("%1.11.2026;08:%2;R-%3;Kadıköy;x;1,5\r\n")
+                            .arg(1 + i % 28)
+                            .arg(10 + i)
+                            .arg(i)
+                            .toUtf8());
+        }
+        TFrm_SeferAktar w;
+        w.openFile(path);
+        child<QPushButton>(&w, "btn_denetle")->click();
+        auto *preview = child<QTableWidget>(&w, "tbl_onizleme");
+        auto *problems = child<QTreeWidget>(&w, "tree_sorunlar");
+        QCOMPARE(preview->rowCount(), 40);
+        QCOMPARE(problems->topLevelItemCount(), 40);
+        const std::tuple<QSize, int, int> sizes[] = {{QSize(1400, 860), 10, 8}, {QSize(1024, 680), 8, 4}};
+        for (const auto &[size, previewRows, problemRows] : sizes) {
+            w.resize(size);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTRY_COMPARE(w.size(), size);
+            const int shownRows = preview->viewport()->height() / preview->rowHeight(0);
+            const int shownProblems =
+                problems->viewport()->height() / problems->visualItemRect(problems->topLevelItem(0)).height();
+            const QString shown = QStringLiteral("%1 preview rows, %2 problems at %3x%4")
+                                      .arg(shownRows)
+                                      .arg(shownProblems)
+                                      .arg(size.width())
+                                      .arg(size.height());
+            QVERIFY2(shownRows >= previewRows && shownProblems >= problemRows, qPrintable(shown));
+            for (const char *name : {"btn_aktar", "btn_iptal", "chk_mukerrer", "lbl_ozet", "cb_PRIM"}) {
+                const QWidget *c = child<QWidget>(&w, name);
+                QVERIFY2(w.rect().contains(QRect(c->mapTo(&w, QPoint(0, 0)), c->size())), name);
+            }
+            // The summary has the width of its line, not a narrow column of words.
+            const QWidget *summary = child<QWidget>(&w, "lbl_ozet");
+            QVERIFY(summary->height() <= 3 * summary->fontMetrics().lineSpacing());
+        }
+        w.close();
     }
 };
 

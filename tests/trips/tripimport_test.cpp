@@ -12,6 +12,10 @@
 #include "data/unitofwork.h"
 #include "import/tripimport.h"
 #include "support/program.h"
+#include "xls/cell.h"
+#include "xls/sheet.h"
+#include "xls/workbook.h"
+#include "xls/xlsxwriter.h"
 
 using import::TripImport;
 
@@ -67,6 +71,50 @@ class TestTripImport : public QObject
     }
 
     int count(const QString &sql) { return m_program.count(sql); }
+
+    // Rows of cells as a workbook: QDate, QTime and QDateTime become numbers in a date or time
+    // format, as spreadsheets keep them; an invalid cell is left empty.
+    QString writeWorkbook(const QList<QVariantList> &rows, import::FileKind kind)
+    {
+        const bool xls = kind == import::FileKind::Xls;
+        const QString path = m_dir.filePath(QStringLiteral("w%1.%2").arg(++m_files).arg(xls ? "xls" : "xlsx"));
+        if (xls) {
+            xls::Workbook book;
+            xls::Sheet &sheet = book.addSheet(QStringLiteral("Seferler"));
+            for (int r = 0; r < rows.size(); ++r)
+                for (int c = 0; c < rows[r].size(); ++c)
+                    if (rows[r][c].isValid())
+                        sheet.write(r, c, xls::Cell::fromVariant(rows[r][c]));
+            return book.save(path) ? path : QString();
+        }
+        xlsx::Writer book(path);
+        const xlsx::FormatId date = book.format({.numberFormat = "dd.mm.yyyy"});
+        const xlsx::FormatId time = book.format({.numberFormat = "hh:mm:ss"});
+        const xlsx::FormatId dateTime = book.format({.numberFormat = "dd.mm.yyyy hh:mm"});
+        const QDate epoch(1899, 12, 30);
+        book.startSheet(QStringLiteral("Seferler"));
+        for (const QVariantList &row : rows) {
+            book.startRow();
+            for (int c = 0; c < row.size(); ++c) {
+                const QVariant &v = row[c];
+                switch (v.typeId()) {
+                case QMetaType::QDate: book.number(c, double(epoch.daysTo(v.toDate())), date); break;
+                case QMetaType::QTime: book.number(c, v.toTime().msecsSinceStartOfDay() / 86400000.0, time); break;
+                case QMetaType::QDateTime:
+                    book.number(c, double(epoch.daysTo(v.toDateTime().date()))
+                                       + v.toDateTime().time().msecsSinceStartOfDay() / 86400000.0,
+                                dateTime);
+                    break;
+                case QMetaType::Double: book.number(c, v.toDouble()); break;
+                case QMetaType::QString: book.text(c, v.toString()); break;
+                default: break;
+                }
+            }
+            book.endRow();
+        }
+        book.close();
+        return path;
+    }
 
     // The file opened and checked; the engine is left for storing.
     std::unique_ptr<TripImport> checked(const QByteArray &csv)
@@ -133,17 +181,27 @@ private slots:
                                             << QVariant(QDate(2026, 12, 5));
         QTest::newRow("typed date") << "TARIH" << QVariant(QDateTime(QDate(2026, 2, 3), QTime(9, 0))) << false
                                     << QVariant(QDate(2026, 2, 3));
+        QTest::newRow("iso short parts") << "TARIH" << QVariant("2026-1-5") << false << QVariant(QDate(2026, 1, 5));
+        QTest::newRow("mixed separators") << "TARIH" << QVariant("05.12/2026") << false << bad;
+        QTest::newRow("two-digit year") << "TARIH" << QVariant("05.12.26") << false << bad;
         QTest::newRow("no such day") << "TARIH" << QVariant("31.02.2026") << false << bad;
         QTest::newRow("month first") << "TARIH" << QVariant("12/31/2026") << false << bad;
         QTest::newRow("number as date") << "TARIH" << QVariant(46000.0) << false << bad;
         QTest::newRow("time") << "SAAT" << QVariant("8:05") << false << QVariant(QTime(8, 5));
         QTest::newRow("time of date text") << "SAAT" << QVariant("05.12.2026 17:45:10") << false
                                            << QVariant(QTime(17, 45, 10));
+        QTest::newRow("time of iso text") << "SAAT" << QVariant("2026-12-05T08:15:30") << false
+                                          << QVariant(QTime(8, 15, 30));
+        QTest::newRow("dotted time") << "SAAT" << QVariant("8.05") << false << QVariant(QTime(8, 5));
+        QTest::newRow("one-digit minutes") << "SAAT" << QVariant("8:5") << false << bad;
         QTest::newRow("hour 24") << "SAAT" << QVariant("24:00") << false << bad;
         QTest::newRow("tr number") << "PRIM" << QVariant("1.250,50") << false << QVariant(1250.5);
         QTest::newRow("tr thousands") << "TONAJ" << QVariant("1.250") << false << QVariant(1250.0);
         QTest::newRow("iso column same text") << "TONAJ" << QVariant("1.250") << true << QVariant(1.25);
         QTest::newRow("iso decimals") << "TONAJ" << QVariant("12.5") << false << QVariant(12.5);
+        QTest::newRow("iso signs") << "TONAJ" << QVariant("-12.5") << false << QVariant(-12.5);
+        QTest::newRow("plus sign") << "TONAJ" << QVariant("+7") << false << QVariant(7.0);
+        QTest::newRow("dot without decimals") << "TONAJ" << QVariant("12.") << false << bad;
         QTest::newRow("typed number") << "TONAJ" << QVariant(7.25) << false << QVariant(7.25);
         QTest::newRow("two commas") << "TONAJ" << QVariant("1,2,3") << false << bad;
         QTest::newRow("letters") << "PRIM" << QVariant("12 TL") << false << bad;
@@ -316,6 +374,72 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 1 + stored);
         QCOMPARE(m_program.query(query).toString(), expected);
         QVERIFY(!Frm_DataModule->Tr_Edit->hasWork());
+    }
+
+    // Spreadsheets through the engine: dates and times are numbers formatted as such, document
+    // numbers may be numbers, cells may be empty; each table is written as .xlsx and as .xls.
+    void workbooks_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("problems");
+        QTest::addColumn<int>("stored"); // by default choices; -1: refused
+        QTest::addColumn<QString>("expected");
+
+        const QVariant empty;
+        const QList<QVariantList> typed{
+            {"Tarih", "Saat", "Evrak No", "Semt", "Tonaj", "Prim"},
+            {QDate(2026, 12, 5), QTime(8, 15), 123456.0, "Kadıköy", 12.5, empty},
+            {empty, empty, empty, empty, empty, empty},
+            {QDateTime(QDate(2026, 12, 6), QTime(23, 59)), QTime(17, 40, 30), "A2", empty, 7.0, 1250.0},
+            {"07.12.2026", "06:05", "A3", "ÜSKÜDAR", "3,5", "1.250"},
+        };
+        const QList<QVariantList> faulty{
+            {"Tarih", "Saat", "Evrak No", "Semt", "Tonaj"},
+            {46000.0, QTime(8, 0), "B1", "Kadıköy", 1.0},       // a serial without a date format
+            {QDate(2026, 12, 5), "25:00", "B2", "Kadıköy", 1.0},  // no such hour
+            {QDate(2026, 12, 5), QTime(8, 0), "B3", "Kadıköy", "x"},
+            {QDate(2026, 12, 5), QTime(8, 0), "B4", "Moda", 2.0},
+            {QDate(2026, 12, 1), QTime(8, 0), "E-100", "Kadıköy", 3.0}, // stored before
+            {empty, QTime(8, 0), "B6", "Kadıköy", 4.0},
+        };
+        for (const auto &[kind, suffix] : {std::pair(import::FileKind::Xlsx, "xlsx"), std::pair(import::FileKind::Xls, "xls")}) {
+            QTest::addRow("typed cells %s", suffix)
+                << writeWorkbook(typed, kind) << QStringList() << 3
+                << "123456:2026-12-05:08:15:00.0000:Kadıköy:12.5000:-1.00|"
+                   "A2:2026-12-06:17:40:30.0000:-:7.0000:1250.00|A3:2026-12-07:06:05:00.0000:Üsküdar:3.5000:1250.00";
+            QTest::addRow("faulty cells %s", suffix)
+                << writeWorkbook(faulty, kind)
+                << QStringList{"L5 SEMT", "V2 TARIH", "V3 SAAT", "V4 TONAJ", "D6 EVRAKNO", "V7 TARIH"} << -1 << QString();
+        }
+    }
+
+    void workbooks()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, problems);
+        QFETCH(int, stored);
+        QFETCH(QString, expected);
+
+        TripImport imp(kFields);
+        QString error;
+        QVERIFY2(imp.openFile(path, &error), qPrintable(error));
+        QCOMPARE(imp.check({}, &error), TripImport::Outcome::Done);
+        QCOMPARE(problemKeys(imp), problems);
+        TripImport::Stored result;
+        const TripImport::Outcome outcome = imp.store({}, {}, &result, &error);
+        if (stored < 0) {
+            QCOMPARE(outcome, TripImport::Outcome::Failed);
+            QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 1);
+            return;
+        }
+        QVERIFY2(outcome == TripImport::Outcome::Done, qPrintable(error));
+        QCOMPARE(result.rows, qint64(stored));
+        QCOMPARE(m_program.query(QStringLiteral(
+                                     "select list(evrakno || ':' || tarih || ':' || saat || ':' || "
+                                     "coalesce(semt, '-') || ':' || coalesce(tonaj, -1) || ':' || coalesce(prim, -1), "
+                                     "'|') from (select * from sefer where id > 1 order by evrakno)"))
+                     .toString(),
+                 expected);
     }
 
     // Storing that fails midway or is cancelled leaves nothing: neither trips nor the lookup
