@@ -493,6 +493,11 @@ void activityLayouts()
             bench::info(name + " year (s)", t[0]);
             bench::info(name + " rows", double(a.size()));
             bench::info(name + " lists again at declared widths (times)", double(retried));
+            // What a year costs a company whose trips hold a foreman longer than its list's:
+            // the declared widths after the narrow attempt failed.
+            if (r == activity::Rows::FormenAdres)
+                bench::info(name + " year at declared widths (s)",
+                            bench::medianSeconds(3, [&] { rows(activity::selectSql(layout), nullptr); }));
         }
 }
 
