@@ -442,6 +442,27 @@ void activityLayouts()
         return QStringLiteral("cast(coalesce(%1, '') as varchar(100) character set win1254) collate pxw_turk").arg(stored);
     };
     const auto aylik = [&] { rows(QStringLiteral("select * from SP_AYLIK(:p3)"), nullptr); };
+    // As the window lists a layout: the lookups' widths first, then the statement at them, at
+    // the declared widths again when a trip holds a longer text.
+    int retried = 0;
+    const auto listLayout = [&](const activity::Layout &layout, std::vector<QStringList> *out) {
+        QString sql;
+        {
+            fb::Transaction t(c);
+            sql = activity::selectSql(layout, activity::lookupWidths(c, &t));
+            t.commit();
+        }
+        try {
+            rows(sql, out);
+        } catch (const fb::Error &e) {
+            if (!activity::isTextTooLong(e))
+                throw;
+            ++retried;
+            if (out)
+                out->clear();
+            rows(activity::selectSql(layout), out);
+        }
+    };
     for (const activity::Rows r : activity::rowChoices())
         for (const activity::Columns col : activity::columnChoices()) {
             const activity::Layout layout{r, col};
@@ -458,18 +479,25 @@ void activityLayouts()
             const QString groupBy = QStringLiteral("select %1, count(*), coalesce(sum(tonaj), 0), coalesce(sum(prim), 0) "
                                                    "from sefer where tarih between :p1 and :p2 group by %2 order by %2")
                                         .arg(items.join(QStringLiteral(", ")), positions.join(QStringLiteral(", ")));
-            const QString sql = activity::selectSql(layout);
             const std::string name = "reports.activity "
                                      + (activity::caption(r) + QStringLiteral(" × ") + activity::caption(col)).toStdString();
             std::vector<QStringList> a, b;
-            rows(sql, &a);
+            retried = 0;
+            listLayout(layout, &a);
             rows(groupBy, &b, int(keys.indexOf(QStringLiteral("AY"))));
             if (a != b || a.empty())
                 throw std::runtime_error(name + ": the layout and the GROUP BY disagree");
-            const std::vector<double> t = bench::medianSecondsInTurns(3, {[&] { rows(sql, nullptr); }, aylik});
+            const std::vector<double> t =
+                bench::medianSecondsInTurns(3, {[&] { listLayout(layout, nullptr); }, aylik});
             bench::report(name + " year / sp_aylik year, 1M trips", t[0] / t[1], 1.3);
             bench::info(name + " year (s)", t[0]);
             bench::info(name + " rows", double(a.size()));
+            bench::info(name + " lists again at declared widths (times)", double(retried));
+            // What a year costs a company whose trips hold a foreman longer than its list's:
+            // the declared widths after the narrow attempt failed.
+            if (r == activity::Rows::FormenAdres)
+                bench::info(name + " year at declared widths (s)",
+                            bench::medianSeconds(3, [&] { rows(activity::selectSql(layout), nullptr); }));
         }
 }
 

@@ -2,25 +2,31 @@
 
 #include <QLocale>
 
+#include <ibase.h>
+
+#include <algorithm>
+
+#include "data/fb.h"
+#include "data/lookuptables.h"
+
 namespace activity {
 
 namespace {
 
-// A text key of the trips: its result column, the trip column it is read from, the width of
-// that column, and how a trip without it shows.
+// A text key of the trips: its result column, also the trip column it is read from, the
+// width of that column, and how a trip without it shows.
 struct TextKey
 {
     const char *column;
-    const char *stored;
     int width;
     const char *missing;
 };
 
 const TextKey textKeys[] = {
-    {"PLAKA", "s.plaka", 20, "(Plakasız)"},
-    {"PLENT", "s.plent", 100, "(Plentsiz)"},
-    {"SEVK", "s.sevk", 50, "(Sevksiz)"},
-    {"CINSI", "s.cinsi", 100, "(Cinssiz)"},
+    {"PLAKA", 20, "(Plakasız)"},
+    {"PLENT", 100, "(Plentsiz)"},
+    {"SEVK", 50, "(Sevksiz)"},
+    {"CINSI", 100, "(Cinssiz)"},
 };
 
 const TextKey *textKey(const QString &column)
@@ -29,6 +35,20 @@ const TextKey *textKey(const QString &column)
         if (column == QLatin1String(k.column))
             return &k;
     return nullptr;
+}
+
+// The trip's text columns the foreman and address keys are made of, all VARCHAR(100).
+const char *const formenParts[] = {"EKIP_BASI", "SEMT", "MAHALLE", "CADDE", "SOKAK"};
+const int formenPartWidth = 100;
+
+// The stored text as the first grouping sorts it: at the width given for its column, or its
+// declared one; under the binary collation, cheap to compare.
+QString narrowText(const Widths &widths, const QString &stored, int declared)
+{
+    const int width = std::clamp(widths.value(stored, declared), 1, declared);
+    return QStringLiteral("cast(s.%1 as varchar(%2) character set win1254) collate win1254")
+        .arg(stored.toLower())
+        .arg(width);
 }
 
 // One key as two select items: grouped first over the trips on the stored text under the
@@ -40,18 +60,16 @@ struct KeyItems
     QStringList outer; // over the first pass `g`, as the result columns
 };
 
-void addKey(KeyItems &items, const QString &column)
+void addKey(KeyItems &items, const QString &column, const Widths &widths)
 {
     const auto inner = [&items] { return QStringLiteral("k%1").arg(items.inner.size() + 1); };
     if (column == QLatin1String("FORMEN")) {
         // Foremen and addresses exactly as the activity procedure makes them.
-        const QStringList parts = {QStringLiteral("ekip_basi"), QStringLiteral("semt"), QStringLiteral("mahalle"),
-                                   QStringLiteral("cadde"), QStringLiteral("sokak")};
         QStringList names;
-        for (const QString &part : parts) {
+        for (const char *part : formenParts) {
             names << inner();
-            items.inner << QStringLiteral("cast(s.%1 as varchar(100) character set win1254) collate win1254 as %2")
-                               .arg(part, names.last());
+            items.inner << QStringLiteral("%1 as %2").arg(narrowText(widths, QLatin1String(part), formenPartWidth),
+                                                          names.last());
         }
         items.outer << QStringLiteral("cast(coalesce(g.%1, '') as varchar(100) character set win1254) collate pxw_turk as FORMEN")
                            .arg(names[0]);
@@ -74,16 +92,21 @@ void addKey(KeyItems &items, const QString &column)
     const TextKey *key = textKey(column);
     Q_ASSERT(key);
     const QString k = inner();
-    items.inner << QStringLiteral("cast(%1 as varchar(%2) character set win1254) collate win1254 as %3")
-                       .arg(QLatin1String(key->stored))
-                       .arg(key->width)
-                       .arg(k);
+    items.inner << QStringLiteral("%1 as %2").arg(narrowText(widths, QLatin1String(key->column), key->width), k);
     // NULL, empty and blank text: one group, shown under the key's own label.
     items.outer << QStringLiteral("cast(iif(coalesce(g.%1, '') = '', '', g.%1) as varchar(%2) character set win1254) "
                                   "collate pxw_turk as %3")
                        .arg(k)
                        .arg(key->width)
                        .arg(QLatin1String(key->column));
+}
+
+QString innerNames(qsizetype count)
+{
+    QStringList n;
+    for (qsizetype i = 1; i <= count; ++i)
+        n << QStringLiteral("u.k%1").arg(i);
+    return n.join(QStringLiteral(", "));
 }
 
 QString positions(qsizetype count)
@@ -213,7 +236,43 @@ QString columnColumn(Columns columns)
     return QString();
 }
 
-QString selectSql(const Layout &layout)
+Widths lookupWidths(fb::Connection *connection, fb::Transaction *transaction)
+{
+    // Table names from the program's own list; a database upgraded from an old one may lack
+    // some of the tables, which then say nothing.
+    QStringList tables;
+    for (const LookupTable &l : lookupTables())
+        tables << QStringLiteral("'%1'").arg(QLatin1String(l.table));
+    fb::Statement s(connection,
+                    QStringLiteral("execute block returns (t varchar(31), w integer) as\n"
+                                   "begin\n"
+                                   "  for select trim(rdb$relation_name) from rdb$relations\n"
+                                   "      where rdb$relation_name in (%1) into :t do\n"
+                                   "  begin\n"
+                                   "    execute statement 'select max(char_length(' || t || ')) from ' || t into :w;\n"
+                                   "    suspend;\n"
+                                   "  end\n"
+                                   "end")
+                        .arg(tables.join(QStringLiteral(", "))),
+                    fb::Statement::Parameters::None, transaction);
+    s.openCursor(transaction);
+    Widths widths;
+    while (s.fetch()) {
+        if (s.isNull(1))
+            continue; // empty: its trips may hold anything
+        for (const LookupTable &l : lookupTables())
+            if (s.value(0).toString() == QLatin1String(l.table))
+                widths.insert(QLatin1String(l.tripField), std::max(1, s.value(1).toInt()));
+    }
+    return widths;
+}
+
+bool isTextTooLong(const fb::Error &error)
+{
+    return error.has(isc_string_truncation);
+}
+
+QString selectSql(const Layout &layout, const Widths &widths)
 {
     if (layout.isDefault())
         return QStringLiteral("select * \nfrom SP_faaliyet(:p1,:p2)");
@@ -223,23 +282,31 @@ QString selectSql(const Layout &layout)
     KeyItems items;
     for (const QString &k : std::as_const(keys))
         if (k != QLatin1String("ADRES")) // comes with FORMEN
-            addKey(items, k);
-    QStringList result;
+            addKey(items, k, widths);
+    QStringList result, nulls;
     for (const QString &k : std::as_const(keys))
         result << QStringLiteral("r.") + k;
-    // The range on the bare date column, so that its index finds the trips.
+    for (qsizetype i = 0; i < items.inner.size() + 2; ++i)
+        nulls << QStringLiteral("null");
+    // The range on the bare date column, so that its index finds the trips. What the first
+    // grouping costs is mostly the width of its sort records: the UNION ALL with an empty branch
+    // keeps the stored columns at their declared widths out of them, beside the narrow keys.
     return QStringLiteral("select %1, sum(r.n) as SEFER, sum(r.t) as TONAJ, sum(r.p) as PRIM\n"
                           "from (select %2, g.n, g.t, g.p\n"
-                          "  from (select %3, count(*) as n, coalesce(sum(s.tonaj), 0) as t, "
-                          "coalesce(sum(s.prim), 0) as p\n"
-                          "    from sefer s\n"
-                          "    where s.tarih between coalesce(cast(:p1 as date), date '0001-01-01') "
+                          "  from (select %3, count(*) as n, coalesce(sum(u.t), 0) as t, "
+                          "coalesce(sum(u.p), 0) as p\n"
+                          "    from (select %4, s.tonaj as t, s.prim as p\n"
+                          "      from sefer s\n"
+                          "      where s.tarih between coalesce(cast(:p1 as date), date '0001-01-01') "
                           "and coalesce(cast(:p2 as date), date '9999-12-31')\n"
-                          "    group by %4) g) r\n"
-                          "group by %5\n"
-                          "order by %5")
-        .arg(result.join(QStringLiteral(", ")), items.outer.join(QStringLiteral(", ")),
-             items.inner.join(QStringLiteral(", ")), positions(items.inner.size()), positions(keys.size()));
+                          "      union all\n"
+                          "      select %5 from rdb$database where 1 = 0) u\n"
+                          "    group by %6) g) r\n"
+                          "group by %7\n"
+                          "order by %7")
+        .arg(result.join(QStringLiteral(", ")), items.outer.join(QStringLiteral(", ")), innerNames(items.inner.size()),
+             items.inner.join(QStringLiteral(", ")), nulls.join(QStringLiteral(", ")), positions(items.inner.size()),
+             positions(keys.size()));
 }
 
 QString missingText(const QString &column)

@@ -3,12 +3,19 @@
 // report as it always was, and the default), or trips summed by truck, plant, dispatch or
 // kind against kinds, months, plants or nothing but totals.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <optional>
+
+namespace fb {
+class Connection;
+class Error;
+class Transaction;
+} // namespace fb
 
 namespace activity {
 
@@ -47,12 +54,20 @@ QString titleSuffix(const Layout &layout);
 QStringList rowColumns(Rows rows);
 QString columnColumn(Columns columns);
 
+// How wide the first grouping takes the trips' texts, by trip column ("EKIP_BASI"): the length
+// of the longest value in its lookup table, which is where the trips' texts come from. A column
+// not here (no lookup table, or an empty one) is taken at its declared width.
+using Widths = QHash<QString, int>;
+Widths lookupWidths(fb::Connection *connection, fb::Transaction *transaction);
+
 // The statement that lists the first (P1) and last (P2, NULL for no end) date's trips in the
 // layout: the activity procedure for the default; otherwise one grouped pass over the range's
 // trips, keyed only by the fixed expressions of this unit, with the result columns above and
 // SEFER, TONAJ, PRIM. A missing text comes back as empty text, blank or NULL alike; a month
-// as "2026-03".
-QString selectSql(const Layout &layout);
+// as "2026-03". A trip text longer than its width in `widths` fails the statement before
+// any row comes (isTextTooLong); the statement without widths lists every range.
+QString selectSql(const Layout &layout, const Widths &widths = {});
+bool isTextTooLong(const fb::Error &error);
 
 // How a row or column value with no text shows: "(Plakasız)" for PLAKA; "" for a column
 // that has no such label.

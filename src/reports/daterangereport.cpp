@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "data/datamodules.h"
+#include "data/dataset.h"
 #include "data/datasetmodel.h"
 #include "data/fieldlink.h"
 #include "data/formats.h"
@@ -112,10 +113,20 @@ void DateRangeReport::list(const QVariant &first, const QVariant &last)
     Tbl_Rapor->close();
     m_listedFirst = first;
     m_listedLast = last;
-    Tbl_Rapor->setSelectSql(listingSql());
-    Tbl_Rapor->setParam(QStringLiteral("P1"), first);
-    Tbl_Rapor->setParam(QStringLiteral("P2"), last);
-    Tbl_Rapor->open();
+    const auto open = [&](const QString &sql) {
+        Tbl_Rapor->setSelectSql(sql);
+        Tbl_Rapor->setParam(QStringLiteral("P1"), first);
+        Tbl_Rapor->setParam(QStringLiteral("P2"), last);
+        Tbl_Rapor->open();
+    };
+    try {
+        open(listingSql());
+    } catch (const fb::Error &e) {
+        const QString again = retrySql(e);
+        if (again.isEmpty())
+            throw;
+        open(again);
+    }
     m_listedRange = last.isNull() ? formats::date(first.toDate()) + QStringLiteral(" tarihinden itibaren")
                                   : formats::date(first.toDate()) + QStringLiteral(" - ") + formats::date(last.toDate());
     afterListing();
@@ -124,6 +135,11 @@ void DateRangeReport::list(const QVariant &first, const QVariant &last)
 QString DateRangeReport::listingSql() const
 {
     return QStringLiteral("select * \n") + m_member.from;
+}
+
+QString DateRangeReport::retrySql(const fb::Error &) const
+{
+    return QString();
 }
 
 tableprint::Title DateRangeReport::printTitle() const

@@ -9,6 +9,9 @@
 #include "reports/reportwindow.h"
 
 class Dataset;
+namespace fb {
+class Error;
+}
 class DatasetModel;
 class DataSource;
 class QueryRecord;
@@ -67,6 +70,9 @@ protected:
     // The statement Listele sets, over the parameters P1 and P2: "select * " and the member's
     // second line, unless the window lists otherwise.
     virtual QString listingSql() const;
+    // The statement to list with once more when listingSql()'s failed with `error` before any
+    // row came; empty when the error stands.
+    virtual QString retrySql(const fb::Error &error) const;
     // After every listing.
     virtual void afterListing() {}
     // Lists the range last listed again, as Listele would list it now; nothing before the

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "data/datamodules.h"
+#include "data/dataset.h"
 #include "data/datasetmodel.h"
 #include "data/settings.h"
 #include "widgets/charts/chartwindow.h"
@@ -152,9 +153,22 @@ void TFrm_Faaliyet::addLayoutMenus(QMenu *menu)
     }
 }
 
+// The other layouts group the trips' texts at the widths their lookup values have, as read now;
+// a trip holding a longer text makes them list again at the declared widths.
 QString TFrm_Faaliyet::listingSql() const
 {
-    return m_layout.isDefault() ? DateRangeReport::listingSql() : activity::selectSql(m_layout);
+    if (m_layout.isDefault())
+        return DateRangeReport::listingSql();
+    fb::Transaction *t = Tbl_Rapor->transaction()->forReading();
+    return activity::selectSql(m_layout, activity::lookupWidths(t->connection(), t));
+}
+
+QString TFrm_Faaliyet::retrySql(const fb::Error &error) const
+{
+    if (m_layout.isDefault() || !activity::isTextTooLong(error))
+        return QString();
+    const QString wide = activity::selectSql(m_layout);
+    return wide == Tbl_Rapor->selectSql() ? QString() : wide;
 }
 
 ChartWindow *TFrm_Faaliyet::showChart()

@@ -34,6 +34,7 @@ public:
 
 protected:
     QString listingSql() const override;
+    QString retrySql(const fb::Error &error) const override;
     void afterListing() override;
     bool writeView(const QString &path) override;
 

@@ -27,6 +27,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "data/datamodules.h"
 #include "data/formats.h"
@@ -198,6 +199,22 @@ private slots:
             m_program.execute(QStringLiteral("insert into sefer (id, tarih, ekip_basi, plaka, plent, sevk, cinsi, "
                                              "tonaj, prim) values (%1)")
                                   .arg(QString::fromUtf8(values)));
+        // Lookup lists as a company keeps them: the 2021 trips' plates, plants and kinds, which
+        // the other layouts group at their lengths, but no foreman as long as "Şükrü", whose
+        // trips make those layouts group again at the declared widths.
+        const std::pair<const char *, QStringList> lookups[] = {
+            {"plaka", {"34 ÇA 01", "06 IŞ 99"}},
+            {"plent", {"Merkez", "İkitelli", "Çatalca"}},
+            {"cinsi", {"Kum", "Beton", "çakıl"}},
+            {"formen", {"Ali", "Veli"}},
+        };
+        int lookupId = 0;
+        for (const auto &[table, values] : lookups)
+            for (const QString &value : values)
+                m_program.execute(QStringLiteral("insert into %1 (id, %1) values (%2, '%3')")
+                                      .arg(QLatin1String(table))
+                                      .arg(++lookupId)
+                                      .arg(value));
     }
 
     // Every case starts from the specified activity layout.
@@ -453,6 +470,7 @@ private slots:
         // Kinds in the rows leave the columns to the totals, and are not offered there.
         QTest::newRow("cinsi, not on both sides") << "rowsCINSI" << "columnsCINSI" << "Faaliyet Raporu — Cinsi" << kinds
                                                   << QStringList{} << QStringList{"(Cinssiz)", ""} << QList<double>{2, 5, 50};
+        // Şükrü is longer than every foreman of the lookup list.
         QTest::newRow("formen ve adres × ay") << "rowsFORMEN_ADRES" << "columnsAY" << "Faaliyet Raporu — Formen ve Adres × Ay"
                                               << QStringList{"Ali", "Şükrü", "Veli"} << months
                                               << QStringList{"Şükrü", "", "Mart 2021"} << QList<double>{2, 10, 100};
