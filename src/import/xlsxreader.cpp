@@ -14,6 +14,7 @@
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -149,6 +150,24 @@ int columnOf(QStringView ref)
             break;
     }
     return i == 0 ? -1 : column - 1;
+}
+
+// A cell's t attribute: a number (also when it is missing or unknown), an index into the
+// shared strings, a text of its own (inline, a formula's text result, an error), a boolean or
+// an ISO 8601 date.
+enum class CellType { Number, Shared, Text, Boolean, Iso };
+
+CellType cellType(QStringView t)
+{
+    if (t == QLatin1String("s"))
+        return CellType::Shared;
+    if (t == QLatin1String("inlineStr") || t == QLatin1String("str") || t == QLatin1String("e"))
+        return CellType::Text;
+    if (t == QLatin1String("b"))
+        return CellType::Boolean;
+    if (t == QLatin1String("d"))
+        return CellType::Iso;
+    return CellType::Number;
 }
 
 // The zip container and its members, with every part's inflated size checked before a byte of
@@ -524,12 +543,19 @@ private:
         return false;
     }
 
-    QString sharedString(qint64 index) const
+    // Ticket exports repeat a few texts (drivers, districts, materials) on every row: the texts
+    // used last are kept by index, so a repeated one is handed out shared, not copied again.
+    QString sharedString(qint64 index)
     {
-        const qsizetype start = m_sharedStarts[size_t(index)];
-        const qsizetype end = size_t(index) + 1 < m_sharedStarts.size() ? m_sharedStarts[size_t(index) + 1]
-                                                                         : m_sharedText.size();
-        return m_sharedText.mid(start, end - start);
+        Recent &recent = m_recent[size_t(index) % m_recent.size()];
+        if (recent.index != index) {
+            const qsizetype start = m_sharedStarts[size_t(index)];
+            const qsizetype end = size_t(index) + 1 < m_sharedStarts.size() ? m_sharedStarts[size_t(index) + 1]
+                                                                             : m_sharedText.size();
+            recent.index = index;
+            recent.text = m_sharedText.mid(start, end - start);
+        }
+        return recent.text;
     }
 
     bool fail(const QString &message)
@@ -570,16 +596,27 @@ private:
                     m_row = ok && r > 0 ? r : m_row + 1;
                     m_column = 0;
                 } else if (inRow && name == QLatin1String("c")) {
-                    const QXmlStreamAttributes a = m_xml.attributes();
-                    const int column = columnOf(a.value(QLatin1String("r")));
+                    // One pass over the attributes, by view: a sheet has millions of cells.
+                    int column = -1;
+                    m_cellType = CellType::Number;
+                    m_cellStyle = 0;
+                    for (const QXmlStreamAttribute &a : m_xml.attributes()) {
+                        const QStringView attribute = a.qualifiedName();
+                        if (attribute.size() != 1)
+                            continue;
+                        if (attribute[0] == u'r')
+                            column = columnOf(a.value());
+                        else if (attribute[0] == u't')
+                            m_cellType = cellType(a.value());
+                        else if (attribute[0] == u's')
+                            m_cellStyle = a.value().toInt();
+                    }
                     m_cellColumn = column >= 0 ? column : m_column;
                     if (m_cellColumn >= kMaxColumns)
                         return fail(QStringLiteral("Sayfanın %1. satırında %2 sütundan fazlası var; dosya okunamıyor.")
                                         .arg(m_row)
                                         .arg(kMaxColumns));
-                    m_cellType = a.value(QLatin1String("t")).toString();
-                    m_cellStyle = a.value(QLatin1String("s")).toInt();
-                    m_value.clear();
+                    m_value.resize(0); // keeps its capacity for the next cell
                     m_inValue = false;
                 } else if (inRow && (name == QLatin1String("v") || (name == QLatin1String("t") && m_phonetic == 0))) {
                     m_inValue = true;
@@ -630,7 +667,7 @@ private:
     {
         if (m_value.isEmpty())
             return true;
-        if (m_cellType == QLatin1String("s")) {
+        if (m_cellType == CellType::Shared) {
             bool ok = false;
             const qint64 index = m_value.toLongLong(&ok);
             if (!ok || index < 0 || index >= qint64(m_sharedStarts.size()))
@@ -640,12 +677,11 @@ private:
             const QString text = sharedString(index);
             if (!text.isEmpty())
                 *value = text;
-        } else if (m_cellType == QLatin1String("inlineStr") || m_cellType == QLatin1String("str")
-                   || m_cellType == QLatin1String("e")) {
+        } else if (m_cellType == CellType::Text) {
             *value = m_value;
-        } else if (m_cellType == QLatin1String("b")) {
+        } else if (m_cellType == CellType::Boolean) {
             *value = m_value == QLatin1String("1") || m_value == QLatin1String("true") ? 1.0 : 0.0;
-        } else if (m_cellType == QLatin1String("d")) {
+        } else if (m_cellType == CellType::Iso) {
             // An ISO 8601 date, time or both; kept as text when it is none of them.
             const QString v = m_value.trimmed();
             if (v.contains(u':') && !v.contains(u'-'))
@@ -683,12 +719,18 @@ private:
     std::vector<DateKind> m_xfKinds; // by the cell's style index
     QString m_sharedText;
     std::vector<qsizetype> m_sharedStarts;
+    struct Recent
+    {
+        qint64 index = -1;
+        QString text;
+    };
+    std::array<Recent, 1024> m_recent;
 
     qint64 m_row = 0;
     qint64 m_complete = 0; // the last row read whole
     int m_column = 0; // the column after the last cell of the row
     int m_cellColumn = 0;
-    QString m_cellType;
+    CellType m_cellType = CellType::Number;
     int m_cellStyle = 0;
     QString m_value;
     bool m_inValue = false;

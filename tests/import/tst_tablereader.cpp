@@ -428,6 +428,25 @@ void TableReaderTest::workbookRows_data()
                                               wide};
     }
     {
+        // A shared-string table past a thousand entries, its texts used in turns with others
+        // far apart in it: every cell keeps its own text.
+        QByteArray strings;
+        for (int i = 0; i < 2100; ++i)
+            strings += "<si><t>m" + QByteArray::number(i) + "</t></si>";
+        QByteArray cells;
+        const QList<int> indexes{0, 1024, 1, 2048, 1025, 0, 2048};
+        for (int index : indexes)
+            cells += "<c t=\"s\"><v>" + QByteArray::number(index) + "</v></c>";
+        const QString path = m_dir.filePath("strings.xlsx");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly)
+                && f.write(zip(workbook(sheetXml("<row r=\"1\">" + cells + "</row><row r=\"2\">" + cells + "</row>"),
+                                        strings))) > 0);
+        f.close();
+        const QStringList texts{"m0", "m1024", "m1", "m2048", "m1025", "m0", "m2048"};
+        QTest::newRow("xlsx many shared strings") << path << FileKind::Xlsx << Rows{QStringList{"1"} + texts, QStringList{"2"} + texts};
+    }
+    {
         const QString path = m_dir.filePath("1904.xlsx");
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly)
