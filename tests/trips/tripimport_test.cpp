@@ -101,6 +101,13 @@ private slots:
         // A rule of the database that refuses one document number: a store that fails midway.
         m_program.execute(QStringLiteral(
             "alter table sefer add constraint sefer_evrak_red check (evrakno is distinct from 'RED')"));
+        // And one that the database refuses only at the commit of the transaction that holds it.
+        m_program.execute(QStringLiteral("create exception e_commit_red 'E_COMMIT_RED'"));
+        m_program.execute(QStringLiteral(
+            "create trigger commit_red on transaction commit as begin "
+            "if (exists(select 1 from sefer where evrakno = 'COMMIT-RED')) then exception e_commit_red; end"));
+        // An attachment takes the database's triggers as it attaches.
+        Frm_DataModule->IBDatabase->open(m_program.installation().dataDatabase());
     }
 
     void init()
@@ -108,6 +115,8 @@ private slots:
         Frm_DataModule->Tbl_Sefer->close();
         m_program.execute(QStringLiteral("delete from sefer"));
         m_program.execute(QStringLiteral("delete from semt where semt not in ('Kadıköy', 'Üsküdar')"));
+        if (Frm_DataModule->Tbl_Semt->isOpen())
+            Frm_DataModule->Tbl_Semt->fullReread();
         m_program.execute(QStringLiteral("set generator gen_sefer_id to 100"));
         // The trip stored before the import.
         m_program.execute(QStringLiteral("insert into sefer (id, tarih, evrakno) values (1, '2026-12-01', 'E-100')"));
@@ -318,40 +327,67 @@ private slots:
         QVERIFY(!Frm_DataModule->Tr_Edit->hasWork());
     }
 
-    // Storing that fails midway or is cancelled leaves nothing: neither trips nor the lookup
-    // values added for them.
+    // Storing that fails midway, fails at its commit or is cancelled leaves nothing: neither
+    // trips nor the lookup values added for them; the lookup list a window shows stays as stored.
+    void nothingStoredOnFailureOrCancel_data()
+    {
+        QTest::addColumn<QByteArray>("secondRow");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refused row") << QByteArray("RED") << false << "SEFER_EVRAK_RED";
+        // Refused by the database only when the trips are committed.
+        QTest::newRow("refused at commit") << QByteArray("COMMIT-RED") << false << "E_COMMIT_RED";
+        QTest::newRow("cancelled") << QByteArray("A2") << true << "";
+    }
+
     void nothingStoredOnFailureOrCancel()
     {
+        QFETCH(QByteArray, secondRow);
+        QFETCH(bool, cancel);
+        QFETCH(QString, error);
         const QByteArray csv("Tarih;Evrak No;Semt\n"
                              "02.12.2026;A1;Yeni Semt\n"
-                             "02.12.2026;RED;Kadıköy\n"
+                             "02.12.2026;" + secondRow + ";Kadıköy\n"
                              "02.12.2026;A3;Kadıköy\n");
-        {
-            const auto imp = checked(csv);
-            QVERIFY(imp);
-            TripImport::Stored result;
-            QString error;
-            QCOMPARE(imp->store(choices(true, false, false), {}, &result, &error), TripImport::Outcome::Failed);
-            QVERIFY2(error.contains(QLatin1String("SEFER_EVRAK_RED")), qPrintable(error));
-            QCOMPARE(result.rows, qint64(0));
-        }
-        {
-            const auto imp = checked(QByteArray(csv).replace("RED", "A2"));
-            QVERIFY(imp);
-            TripImport::Stored result;
-            QString error;
-            int calls = 0;
-            const auto cancelAtEnd = [&](qint64, qint64) { return ++calls < 1; };
-            QCOMPARE(imp->store(choices(true, false, false), cancelAtEnd, &result, &error),
-                     TripImport::Outcome::Cancelled);
+        Dataset *semt = Frm_DataModule->Tbl_Semt;
+        semt->open();
+        const int listed = semt->rowCount();
+        const auto imp = checked(csv);
+        QVERIFY(imp);
+        TripImport::Stored result;
+        QString message;
+        int calls = 0;
+        const auto cancelAtEnd = [&](qint64, qint64) { return ++calls < 1; };
+        const TripImport::Outcome outcome = imp->store(choices(true, false, false),
+                                                       cancel ? TripImport::Progress(cancelAtEnd) : nullptr,
+                                                       &result, &message);
+        if (cancel) {
+            QCOMPARE(outcome, TripImport::Outcome::Cancelled);
             QVERIFY(calls > 0);
+        } else {
+            QCOMPARE(outcome, TripImport::Outcome::Failed);
+            QVERIFY2(message.contains(error), qPrintable(message));
         }
+        QCOMPARE(result.rows, qint64(0));
+        QCOMPARE(result.lookupValues, qint64(0));
         QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from semt where semt = 'Yeni Semt'")), 0);
-        QVERIFY(!Frm_DataModule->Tr_Edit->hasWork());
-        QVERIFY(!Frm_DataModule->Tr_Tanim->hasWork());
-        // The shared datasets show what is stored, not the rows undone.
-        QVERIFY(!Frm_DataModule->Tbl_Semt->locate(QStringLiteral("SEMT"), QStringLiteral("Yeni Semt")));
+        QVERIFY(!Frm_DataModule->Tr_Edit->isActive());
+        QVERIFY(!Frm_DataModule->Tr_Tanim->isActive());
+        QCOMPARE(semt->rowCount(), listed);
+        QVERIFY(!semt->locate(QStringLiteral("SEMT"), QStringLiteral("Yeni Semt")));
+
+        // Storing again after the failure still adds the value it needs.
+        if (!cancel) {
+            const auto again = checked(QByteArray(csv).replace(secondRow, "A2"));
+            QVERIFY(again);
+            QVERIFY2(again->store(choices(true, false, false), {}, &result, &message) == TripImport::Outcome::Done,
+                     qPrintable(message));
+            QCOMPARE(count(QStringLiteral("select count(*) from semt where semt = 'Yeni Semt'")), 1);
+            QCOMPARE(count(QStringLiteral("select count(*) from sefer where semt = 'Yeni Semt'")), 1);
+            // The list the windows share shows the value stored with the trips.
+            QVERIFY(semt->locate(QStringLiteral("SEMT"), QStringLiteral("Yeni Semt")));
+        }
     }
 
     void mappingRememberedPerHeaderRow()
