@@ -12,6 +12,7 @@
 #include "data/unitofwork.h"
 #include "import/tripimport.h"
 #include "support/program.h"
+#include "support/tempinstallation.h"
 
 using import::TripImport;
 
@@ -388,6 +389,82 @@ private slots:
             // The list the windows share shows the value stored with the trips.
             QVERIFY(semt->locate(QStringLiteral("SEMT"), QStringLiteral("Yeni Semt")));
         }
+    }
+
+    // Two clerks on one server: while A imports (checked, not yet stored), B stores the same
+    // lookup value in another letter case, then a trip with a date and document number of A's
+    // file. A stores the value once, as B spelled it; then A is refused whole with the number
+    // named, B's trip stays, and A holds no transaction open after storing, failing or cancelling.
+    void twoClerksOnTheServer()
+    {
+        if (!testsupport::serverAvailable())
+            QSKIP("no Firebird server (KALVORA_TEST_FB_HOST, KALVORA_TEST_FB_PASSWORD)");
+        TFrm_DataModule *const embedded = Frm_DataModule;
+        {
+            testsupport::ProgramFixture server;
+            QVERIFY2(server.start(testsupport::TempInstallation::Mode::Server), qPrintable(server.errorString()));
+            server.execute(QStringLiteral("insert into semt values (gen_id(gen_semt_id, 1), 'Kadıköy')"));
+            const auto openWork = [&] {
+                return server.count(QStringLiteral("select count(*) from mon$transactions "
+                                                   "where mon$attachment_id <> current_connection "
+                                                   "and mon$read_only = 0"));
+            };
+            const auto checkedFile = [&](const QByteArray &csv) {
+                auto imp = std::make_unique<TripImport>(kFields);
+                QString error;
+                if (!imp->openFile(writeFile(csv), &error) || imp->check({}, &error) != TripImport::Outcome::Done) {
+                    qWarning() << error;
+                    return std::unique_ptr<TripImport>();
+                }
+                return imp;
+            };
+            TripImport::Stored result;
+            QString error;
+
+            const auto values = checkedFile("Tarih;Evrak No;Semt\n03.12.2026;V1;Yeni Semt\n");
+            QVERIFY(values);
+            server.execute(QStringLiteral("insert into semt values (gen_id(gen_semt_id, 1), 'YENİ SEMT')"));
+            QVERIFY2(values->store(choices(true, false, false), {}, &result, &error) == TripImport::Outcome::Done,
+                     qPrintable(error));
+            QCOMPARE(result.lookupValues, qint64(0));
+            QCOMPARE(server.query(QStringLiteral("select list(semt, '|') from semt where id > 1")).toString(),
+                     QStringLiteral("YENİ SEMT"));
+            QCOMPARE(server.query(QStringLiteral("select semt from sefer where evrakno = 'V1'")).toString(),
+                     QStringLiteral("YENİ SEMT"));
+            QCOMPARE(openWork(), 0);
+
+            const QByteArray csv("Tarih;Evrak No;Semt\n"
+                                 "04.12.2026;B1;Kadıköy\n"
+                                 "04.12.2026;B2;Yeni Semt 2\n"
+                                 "05.12.2026;B3;Kadıköy\n");
+            const auto trips = checkedFile(csv);
+            QVERIFY(trips);
+            server.execute(QStringLiteral("insert into sefer (id, tarih, evrakno, sevk) "
+                                          "values (gen_id(gen_sefer_id, 1), '2026-12-04', 'B2', 'B')"));
+            QCOMPARE(trips->store(choices(true, false, false), {}, &result, &error), TripImport::Outcome::Failed);
+            QVERIFY2(error.contains(QLatin1String("04.12.2026")) && error.contains(QLatin1String("B2")),
+                     qPrintable(error));
+            QCOMPARE(result.rows, qint64(0));
+            QCOMPARE(server.query(QStringLiteral("select list(evrakno || ':' || coalesce(sevk, '-'), '|') "
+                                                 "from sefer where tarih >= '2026-12-04'"))
+                         .toString(),
+                     QStringLiteral("B2:B"));
+            QCOMPARE(server.count(QStringLiteral("select count(*) from semt where semt = 'Yeni Semt 2'")), 0);
+            QCOMPARE(openWork(), 0);
+            // Checked again, B's trip is a number met before and is left out.
+            const auto again = checkedFile(csv);
+            QVERIFY(again);
+            QCOMPARE(again->duplicateRows(), qint64(1));
+
+            int calls = 0;
+            QCOMPARE(again->store(choices(true, false, false), [&](qint64, qint64) { return ++calls < 1; }, &result,
+                                  &error),
+                     TripImport::Outcome::Cancelled);
+            QCOMPARE(server.count(QStringLiteral("select count(*) from sefer where tarih >= '2026-12-04'")), 1);
+            QCOMPARE(openWork(), 0);
+            server.stop();
+        }
+        Frm_DataModule = embedded;
     }
 
     void mappingRememberedPerHeaderRow()
