@@ -639,12 +639,15 @@ void Dataset::edit()
 
 QVariant Dataset::paramValue(const QString &name) const
 {
-    if (name == QLatin1String("OLD_ID") || name == QLatin1String("OLD_") + m_keyField)
+    // Runs per parameter of every row posted: the plain column comes first, without building
+    // strings.
+    const int i = fieldIndex(name);
+    const bool old = name.startsWith(QLatin1String("OLD_"));
+    if (old && (name == QLatin1String("OLD_ID") || QStringView(name).mid(4) == m_keyField))
         return m_oldKey.isNull() && m_keyIndex >= 0 ? m_buffer[size_t(m_keyIndex)] : m_oldKey;
     // A guard's value: the column as it was read.
-    if (name.startsWith(QLatin1String("OLD_")) && fieldIndex(name) < 0)
+    if (old && i < 0)
         return storedValue(checkedIndex(name.mid(4)));
-    const int i = fieldIndex(name);
     if (i < 0)
         throw fb::Error(QStringLiteral("%1: parametre için alan yok: %2").arg(objectName(), name));
     return m_buffer[size_t(i)];
