@@ -107,25 +107,11 @@ void insertPost()
     });
     m.Tr_Edit->commit();
     fb::Transaction tr(m.IBDatabase);
-    fb::Statement gen2(m.IBDatabase, QStringLiteral("select gen_id(GEN_SEFER_ID, 1) from rdb$database"),
-                       fb::Statement::Parameters::Named, &tr);
-    fb::Statement ins(m.IBDatabase, ds->insertSql(), fb::Statement::Parameters::Named, &tr);
+    bench::RawTripInsert rawInsert(m.IBDatabase, &tr, ds->insertSql(),
+                                   {"TARIH", "SAAT", "EVRAKNO", "SEMT", "CINSI", "TONAJ", "EKIP_BASI", "PRIM"});
     const double raw = bench::medianSeconds(1, [&] {
-        for (int k = 0; k < 10000; ++k, ++i) {
-            const setup::Trip &t = trips[size_t(i)];
-            gen2.execute(&tr);
-            ins.clearParameters();
-            ins.setParameter(QStringLiteral("ID"), gen2.value(0));
-            ins.setParameter(QStringLiteral("TARIH"), t.tarih);
-            ins.setParameter(QStringLiteral("SAAT"), t.saat);
-            ins.setParameter(QStringLiteral("EVRAKNO"), t.evrakno);
-            ins.setParameter(QStringLiteral("SEMT"), t.semt);
-            ins.setParameter(QStringLiteral("CINSI"), t.cinsi);
-            ins.setParameter(QStringLiteral("TONAJ"), t.tonaj());
-            ins.setParameter(QStringLiteral("EKIP_BASI"), t.ekipBasi);
-            ins.setParameter(QStringLiteral("PRIM"), t.prim());
-            ins.execute(&tr);
-        }
+        for (int k = 0; k < 10000; ++k, ++i)
+            rawInsert.insert(trips[size_t(i)]);
     });
     tr.commit();
     bench::report("dataset.insert_post_10k / raw prepared insert", viaDataset / raw, 1.5);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "seed.h"
 #include "data/datamodules.h"
 #include "data/formats.h"
 #include "import/tripimport.h"
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr int kRows = 100000;
+// The trip columns the file has, in the bulk entry's order.
+const QStringList kFields{"TARIH", "EVRAKNO", "SAAT", "SEMT", "MAHALLE", "CADDE", "SOKAK", "CINSI",
+                          "SERINO", "PLAKA", "PLENT", "EKIP_BASI", "SEVK", "TONAJ", "PRIM"};
 
 QString money(qint64 cents)
 {
@@ -77,39 +81,16 @@ void importFigures()
     timer.start();
     {
         fb::Transaction tr(m.IBDatabase);
-        fb::Statement gen2(m.IBDatabase, QStringLiteral("select gen_id(GEN_SEFER_ID, 1) from rdb$database"),
-                           fb::Statement::Parameters::Named, &tr);
-        fb::Statement ins(m.IBDatabase, insertSql, fb::Statement::Parameters::Named, &tr);
-        for (const setup::Trip &t : rawTrips) {
-            gen2.execute(&tr);
-            ins.clearParameters();
-            ins.setParameter(QStringLiteral("ID"), gen2.value(0));
-            ins.setParameter(QStringLiteral("TARIH"), t.tarih);
-            ins.setParameter(QStringLiteral("SAAT"), t.saat);
-            ins.setParameter(QStringLiteral("EVRAKNO"), t.evrakno);
-            ins.setParameter(QStringLiteral("SEMT"), t.semt);
-            ins.setParameter(QStringLiteral("MAHALLE"), t.mahalle);
-            ins.setParameter(QStringLiteral("CADDE"), t.cadde);
-            ins.setParameter(QStringLiteral("SOKAK"), t.sokak);
-            ins.setParameter(QStringLiteral("CINSI"), t.cinsi);
-            ins.setParameter(QStringLiteral("SERINO"), t.serino);
-            ins.setParameter(QStringLiteral("PLAKA"), t.plaka);
-            ins.setParameter(QStringLiteral("PLENT"), t.plent);
-            ins.setParameter(QStringLiteral("EKIP_BASI"), t.ekipBasi);
-            ins.setParameter(QStringLiteral("SEVK"), t.sevk);
-            ins.setParameter(QStringLiteral("TONAJ"), t.tonaj());
-            ins.setParameter(QStringLiteral("PRIM"), t.prim());
-            ins.execute(&tr);
-        }
+        bench::RawTripInsert raw(m.IBDatabase, &tr, insertSql, kFields);
+        for (const setup::Trip &t : rawTrips)
+            raw.insert(t);
         tr.commit();
     }
     const double raw = timer.nsecsElapsed() / 1e9;
     rawTrips.clear();
     rawTrips.shrink_to_fit();
 
-    const QStringList fields{"TARIH", "EVRAKNO", "SAAT", "SEMT", "MAHALLE", "CADDE", "SOKAK", "CINSI",
-                             "SERINO", "PLAKA", "PLENT", "EKIP_BASI", "SEVK", "TONAJ", "PRIM"};
-    import::TripImport imp(fields);
+    import::TripImport imp(kFields);
     QString error;
     if (!imp.openFile(csv, &error) || imp.check({}, &error) != import::TripImport::Outcome::Done)
         throw std::runtime_error(error.toStdString());

@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
+#include <stdexcept>
 #include <memory>
 
 #include "data/fb.h"
@@ -69,6 +72,54 @@ struct SeededDatabase
 };
 
 } // namespace
+
+RawTripInsert::RawTripInsert(fb::Connection *connection, fb::Transaction *transaction, const QString &insertSql,
+                             const QStringList &fields)
+    : m_transaction(transaction)
+{
+    using setup::Trip;
+    const std::pair<const char *, std::function<QVariant(const Trip &)>> columns[] = {
+        {"TARIH", [](const Trip &t) { return QVariant(t.tarih); }},
+        {"SAAT", [](const Trip &t) { return QVariant(t.saat); }},
+        {"EVRAKNO", [](const Trip &t) { return QVariant(t.evrakno); }},
+        {"SEMT", [](const Trip &t) { return QVariant(t.semt); }},
+        {"MAHALLE", [](const Trip &t) { return QVariant(t.mahalle); }},
+        {"CADDE", [](const Trip &t) { return QVariant(t.cadde); }},
+        {"SOKAK", [](const Trip &t) { return QVariant(t.sokak); }},
+        {"CINSI", [](const Trip &t) { return QVariant(t.cinsi); }},
+        {"SERINO", [](const Trip &t) { return QVariant(t.serino); }},
+        {"PLAKA", [](const Trip &t) { return QVariant(t.plaka); }},
+        {"TONAJ", [](const Trip &t) { return QVariant(t.tonaj()); }},
+        {"PLENT", [](const Trip &t) { return QVariant(t.plent); }},
+        {"EKIP_BASI", [](const Trip &t) { return QVariant(t.ekipBasi); }},
+        {"SEVK", [](const Trip &t) { return QVariant(t.sevk); }},
+        {"GECE_GUNDUZ", [](const Trip &t) { return QVariant(t.geceGunduz); }},
+        {"PRIM", [](const Trip &t) { return QVariant(t.prim()); }},
+    };
+    for (const QString &field : fields) {
+        const auto it = std::find_if(std::begin(columns), std::end(columns),
+                                     [&](const auto &c) { return field == QLatin1String(c.first); });
+        if (it == std::end(columns))
+            throw std::invalid_argument("no such trip column: " + field.toStdString());
+        m_fields.emplace_back(field, it->second);
+    }
+    m_key = std::make_unique<fb::Statement>(connection,
+                                            QStringLiteral("select gen_id(GEN_SEFER_ID, 1) from rdb$database"),
+                                            fb::Statement::Parameters::Named, transaction);
+    m_insert = std::make_unique<fb::Statement>(connection, insertSql, fb::Statement::Parameters::Named, transaction);
+}
+
+RawTripInsert::~RawTripInsert() = default;
+
+void RawTripInsert::insert(const setup::Trip &trip)
+{
+    m_key->execute(m_transaction);
+    m_insert->clearParameters();
+    m_insert->setParameter(QStringLiteral("ID"), m_key->value(0));
+    for (const auto &[field, value] : m_fields)
+        m_insert->setParameter(field, value(trip));
+    m_insert->execute(m_transaction);
+}
 
 QString databaseWithTrips(qint64 trips)
 {

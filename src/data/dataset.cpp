@@ -42,6 +42,7 @@ void Dataset::releaseAll()
     m_delete.reset();
     m_refresh.reset();
     m_gen.reset();
+    m_genBlock.reset();
     m_guarded.clear();
 }
 
@@ -54,6 +55,7 @@ void Dataset::setTransaction(fb::Transaction *t)
         if (m_cursorTransaction == m_transaction && canFetchMore())
             fetchMoreRows(std::numeric_limits<int>::max());
         m_cursorTransaction = nullptr;
+        reserveKeys(0);
     });
     connect(t->connection(), &fb::Connection::aboutToClose, this, [this] {
         close();
@@ -71,6 +73,40 @@ void Dataset::setSelectSql(const QString &sql, Scope scope)
     m_params.clear();
     m_select.reset();
     m_refresh.reset();
+}
+
+void Dataset::reserveKeys(qint64 rows)
+{
+    m_keysWanted = std::max<qint64>(rows, 0);
+    m_nextKey = 0;
+    m_lastKey = -1;
+}
+
+// The next value of the generator, or of the block reserved from it.
+QVariant Dataset::drawKey()
+{
+    constexpr qint64 kBlock = 1024;
+    if (m_keysWanted > 0 && m_nextKey > m_lastKey) {
+        const qint64 n = std::min(m_keysWanted, kBlock);
+        fb::Statement &gen = statement(
+            m_genBlock, QStringLiteral("select gen_id(%1, cast(:N as bigint)) from rdb$database").arg(m_generator),
+            "generator");
+        gen.setParameter(QStringLiteral("N"), n);
+        gen.execute(m_transaction);
+        m_lastKey = gen.value(0).toLongLong();
+        m_nextKey = m_lastKey - n + 1;
+    }
+    if (m_keysWanted > 0) {
+        --m_keysWanted;
+        return QVariant(m_nextKey++);
+    }
+    m_nextKey = 0;
+    m_lastKey = -1;
+    // The key is drawn now and spent whether or not the row is ever stored.
+    fb::Statement &gen = statement(
+        m_gen, QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(m_generator), "generator");
+    gen.execute(m_transaction);
+    return gen.value(0);
 }
 
 void Dataset::setParam(const QString &name, const QVariant &value)
@@ -564,14 +600,8 @@ void Dataset::insert()
     if (isEditing())
         post();
     std::vector<QVariant> values(static_cast<size_t>(fieldCount()));
-    if (!m_generator.isEmpty() && m_keyIndex >= 0) {
-        // The key is drawn now and spent whether or not the row is ever stored.
-        fb::Statement &gen = statement(
-            m_gen, QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(m_generator),
-            "generator");
-        gen.execute(m_transaction);
-        values[size_t(m_keyIndex)] = gen.value(0);
-    }
+    if (!m_generator.isEmpty() && m_keyIndex >= 0)
+        values[size_t(m_keyIndex)] = drawKey();
     int row = rowCount() == 0 ? 0 : m_current + 1;
     if (m_keyOrder && m_keyIndex >= 0 && !values[size_t(m_keyIndex)].isNull())
         row = keyPlace(values[size_t(m_keyIndex)].toLongLong());
@@ -609,12 +639,15 @@ void Dataset::edit()
 
 QVariant Dataset::paramValue(const QString &name) const
 {
-    if (name == QLatin1String("OLD_ID") || name == QLatin1String("OLD_") + m_keyField)
+    // Runs per parameter of every row posted: the plain column comes first, without building
+    // strings.
+    const int i = fieldIndex(name);
+    const bool old = name.startsWith(QLatin1String("OLD_"));
+    if (old && (name == QLatin1String("OLD_ID") || QStringView(name).mid(4) == m_keyField))
         return m_oldKey.isNull() && m_keyIndex >= 0 ? m_buffer[size_t(m_keyIndex)] : m_oldKey;
     // A guard's value: the column as it was read.
-    if (name.startsWith(QLatin1String("OLD_")) && fieldIndex(name) < 0)
+    if (old && i < 0)
         return storedValue(checkedIndex(name.mid(4)));
-    const int i = fieldIndex(name);
     if (i < 0)
         throw fb::Error(QStringLiteral("%1: parametre için alan yok: %2").arg(objectName(), name));
     return m_buffer[size_t(i)];

@@ -56,6 +56,11 @@ public:
     QString deleteSql() const { return m_deleteSql; }
     QString refreshSql() const { return m_refreshSql; }
     void setGenerator(const QString &name) { m_generator = name; }
+    // The next `rows` inserts take their keys from the generator in blocks, one round trip for
+    // many rows, still ascending in the order of the inserts. Keys of a block left unused are
+    // spent like those of a cancelled row; whatever is left is given up when the transaction
+    // ends, so that a later row never takes a key older than another user's.
+    void reserveKeys(qint64 rows);
     QString generator() const { return m_generator; }
     void setKeyField(const QString &name) { m_keyField = name.toUpper(); }
     QString keyField() const { return m_keyField; }
@@ -168,6 +173,7 @@ private:
     QVariant paramValue(const QString &name) const;
     qint64 keyOfRow(int row) const;
     void releaseAll();
+    QVariant drawKey();
     struct Assignment
     {
         QString column;
@@ -187,11 +193,13 @@ private:
 
     QString m_selectSql, m_insertSql, m_updateSql, m_deleteSql, m_refreshSql;
     QString m_generator;
+    qint64 m_keysWanted = 0;           // inserts still to take reserved keys
+    qint64 m_nextKey = 0, m_lastKey = -1; // the reserved block not yet used
     QString m_keyField = QStringLiteral("ID");
     QHash<QString, QVariant> m_params;
     fb::Transaction *m_transaction = nullptr; // writes go here
     fb::Transaction *m_cursorTransaction = nullptr; // the select's open cursor reads here
-    std::unique_ptr<fb::Statement> m_select, m_insert, m_update, m_delete, m_refresh, m_gen;
+    std::unique_ptr<fb::Statement> m_select, m_insert, m_update, m_delete, m_refresh, m_gen, m_genBlock;
     // Guarded updates, one per set of changed columns met, by their text.
     std::vector<std::unique_ptr<fb::Statement>> m_guarded;
     WritePlan m_plan;

@@ -908,93 +908,126 @@ TripImport::Outcome TripImport::store(const Choices &choices, const Progress &pr
         return Outcome::Failed;
     }
     TFrm_DataModule *dm = Frm_DataModule;
+    // The trips and the lookup values added for them are one unit of work: they are committed
+    // together or not at all, so that a failed import leaves no value behind.
     UnitOfWork trips(dm->Tr_Edit, {dm->Tbl_Sefer});
-    UnitOfWork lookups(dm->Tr_Tanim, dm->lookupDatasets());
+    std::vector<std::pair<LookupValues *, QString>> added; // folded values taken as known
     Outcome outcome = Outcome::Failed;
     try {
-        outcome = writeRows(choices, progress, stored, error);
+        outcome = writeRows(choices, progress, stored, &added, error);
+        if (outcome == Outcome::Done)
+            trips.save();
+    } catch (const RereadFailed &) {
+        // Committed; only reading the trips back failed, and the next listing shows them.
     } catch (const std::exception &e) {
         *error = fb::messageOf(e);
         outcome = Outcome::Failed;
     }
+    dm->Tbl_Sefer->reserveKeys(0);
     if (outcome != Outcome::Done) {
-        // Nothing of it stays: neither the trips nor the lookup values added for them.
         try {
             trips.cancel();
         } catch (const std::exception &) {
         }
-        try {
-            if (choices.addMissingLookups)
-                lookups.cancel();
-        } catch (const std::exception &) {
-        }
+        for (const auto &[values, folded] : added)
+            values->known.remove(folded);
+        for (const auto &values : m_lookups)
+            values->resolved.clear();
         *stored = Stored();
         return outcome;
     }
-    try {
-        // The values first: trips stored without them would name values no list offers.
-        if (stored->lookupValues > 0)
-            lookups.save();
-    } catch (const RereadFailed &) {
-    } catch (const std::exception &e) {
-        *error = fb::messageOf(e);
-        try {
-            trips.cancel();
-            lookups.cancel();
-        } catch (const std::exception &) {
+    if (stored->lookupValues > 0) {
+        // The lists of every window show the values stored with the trips.
+        for (Dataset *ds : dm->lookupDatasets()) {
+            try {
+                if (ds->isOpen())
+                    ds->fullReread();
+            } catch (const std::exception &) {
+                // Stored all the same; the list is read again when its window opens.
+            }
         }
-        *stored = Stored();
-        return Outcome::Failed;
-    }
-    try {
-        trips.save();
-    } catch (const RereadFailed &) {
-    } catch (const std::exception &e) {
-        *error = fb::messageOf(e);
-        try {
-            trips.cancel();
-        } catch (const std::exception &) {
-        }
-        const qint64 added = stored->lookupValues;
-        *stored = Stored();
-        stored->lookupValues = added;
-        return Outcome::Failed;
     }
     return Outcome::Done;
 }
 
+// Lookup values the check found missing and the clerk chose to add, written in the trips'
+// transaction. A value another user stored since the check (in any letter case) is taken as
+// that user spelled it, not stored twice.
+void TripImport::addLookupValues(Stored *stored, std::vector<std::pair<LookupValues *, QString>> *added)
+{
+    TFrm_DataModule *dm = Frm_DataModule;
+    fb::Connection *db = dm->IBDatabase;
+    fb::Transaction *tr = dm->Tr_Edit;
+    for (const auto &[lookup, values] : m_missing) {
+        LookupValues &known = lookupValues(lookup);
+        const QString column = QLatin1String(lookup->table);
+        {
+            fb::Statement st(db, QStringLiteral("select %1 from %1").arg(column), fb::Statement::Parameters::Named,
+                             db->reader());
+            st.openCursor(db->reader());
+            while (st.fetch()) {
+                if (st.isNull(0))
+                    continue;
+                const QString v = st.value(0).toString();
+                const QString folded = LookupValues::fold(v.trimmed());
+                if (!known.known.contains(folded)) {
+                    known.known.insert(folded, v);
+                    added->push_back({&known, folded});
+                }
+            }
+        }
+        // Through the lookup dataset's own insert statement and generator.
+        Dataset *ds = dm->*(lookup->dataset);
+        if (ds->insertSql().isEmpty() || ds->generator().isEmpty())
+            throw fb::Error(QStringLiteral("%1: insert cümlesi tanımlı değil").arg(ds->objectName()));
+        fb::Statement gen(db, QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(ds->generator()),
+                          fb::Statement::Parameters::Named, tr);
+        fb::Statement ins(db, ds->insertSql(), fb::Statement::Parameters::Named, tr);
+        for (const QString &v : values) {
+            const QString folded = LookupValues::fold(v);
+            if (known.known.contains(folded))
+                continue;
+            gen.execute(tr);
+            ins.clearParameters();
+            ins.setParameter(QStringLiteral("ID"), gen.value(0));
+            ins.setParameter(column, v);
+            ins.execute(tr);
+            known.known.insert(folded, v);
+            added->push_back({&known, folded});
+            ++stored->lookupValues;
+        }
+        known.resolved.clear();
+    }
+}
+
 TripImport::Outcome TripImport::writeRows(const Choices &choices, const Progress &progress, Stored *stored,
+                                          std::vector<std::pair<LookupValues *, QString>> *added,
                                           QString *error)
 {
     TFrm_DataModule *dm = Frm_DataModule;
-    if (choices.addMissingLookups) {
-        for (const auto &[lookup, values] : m_missing) {
-            Dataset *ds = dm->*(lookup->dataset);
-            if (!ds->isOpen())
-                ds->open();
-            const QString column = QLatin1String(lookup->table);
-            LookupValues &known = lookupValues(lookup);
-            for (const QString &v : values) {
-                ds->insert();
-                ds->setValue(column, v);
-                ds->post();
-                known.known.insert(LookupValues::fold(v), v);
-                ++stored->lookupValues;
-            }
-            known.resolved.clear();
-        }
-    }
+    if (choices.addMissingLookups)
+        addLookupValues(stored, added);
 
     Dataset *sefer = dm->Tbl_Sefer;
     if (!sefer->isOpen())
         sefer->open();
     std::vector<int> fieldOf(size_t(m_columns.size()));
-    for (int t = 0; t < m_columns.size(); ++t)
+    int dateTarget = -1, documentTarget = -1;
+    for (int t = 0; t < m_columns.size(); ++t) {
         fieldOf[size_t(t)] = sefer->checkedIndex(m_columns[t].field);
+        if (m_mapping[t] >= 0 && m_columns[t].field == QLatin1String("TARIH"))
+            dateTarget = t;
+        if (m_mapping[t] >= 0 && m_columns[t].field == QLatin1String("EVRAKNO"))
+            documentTarget = t;
+    }
+    // The date and document numbers stored, to be compared with what others stored meanwhile.
+    QSet<QPair<qint64, QString>> documents;
+    const bool guardDocuments = !choices.includeDuplicates && dateTarget >= 0 && documentTarget >= 0;
 
     std::unique_ptr<TableReader> reader = openReader(error);
     if (!reader)
         return Outcome::Failed;
+    sefer->reserveKeys(rowsToStore(choices));
     Row row;
     bool header = m_headerRow;
     qint64 ordinal = 0;
@@ -1013,6 +1046,7 @@ TripImport::Outcome TripImport::writeRows(const Choices &choices, const Progress
         const quint8 flags = m_rowFlags[size_t(ordinal++)];
         if (!leftOut(flags, choices)) {
             sefer->insert();
+            QVariant date, document;
             for (int t = 0; t < m_columns.size(); ++t) {
                 if (m_mapping[t] < 0)
                     continue;
@@ -1026,17 +1060,22 @@ TripImport::Outcome TripImport::writeRows(const Choices &choices, const Progress
                     continue;
                 if (column.lookup)
                     value = lookupValues(column.lookup).resolve(value.toString());
-                if (column.type == fb::FieldType::Date) {
+                if (t == dateTarget) {
+                    date = value;
                     const QDate d = value.toDate();
                     if (!stored->first.isValid() || d < stored->first)
                         stored->first = d;
                     if (!stored->last.isValid() || d > stored->last)
                         stored->last = d;
                 }
+                if (t == documentTarget)
+                    document = value;
                 sefer->setValue(fieldOf[size_t(t)], value);
             }
             sefer->post();
             ++stored->rows;
+            if (guardDocuments && !date.isNull() && !document.isNull())
+                documents.insert({date.toDate().toJulianDay(), document.toString()});
         }
         if (ordinal % kProgressEvery == 0 && progress && !progress(reader->progress(), reader->progressTotal()))
             return Outcome::Cancelled;
@@ -1045,9 +1084,41 @@ TripImport::Outcome TripImport::writeRows(const Choices &choices, const Progress
         *error = reader->error();
         return Outcome::Failed;
     }
+    if (!documents.isEmpty() && !documentsStillFree(documents, stored->first, stored->last, error))
+        return Outcome::Failed;
     if (progress && !progress(reader->progressTotal(), reader->progressTotal()))
         return Outcome::Cancelled;
     return Outcome::Done;
+}
+
+// Another user may have stored a trip with one of these dates and document numbers since the
+// check: the import is then refused whole rather than store the number twice unseen.
+bool TripImport::documentsStillFree(const QSet<QPair<qint64, QString>> &documents, const QDate &first,
+                                    const QDate &last, QString *error)
+{
+    fb::Connection *db = Frm_DataModule->IBDatabase;
+    // Only committed trips: this import's own are not there yet.
+    fb::Transaction *t = db->reader();
+    fb::Statement st(db,
+                     QStringLiteral("select tarih, evrakno from sefer where tarih between :LO and :HI "
+                                    "and evrakno is not null"),
+                     fb::Statement::Parameters::Named, t);
+    st.setParameter(QStringLiteral("LO"), first);
+    st.setParameter(QStringLiteral("HI"), last);
+    st.openCursor(t);
+    while (st.fetch()) {
+        const QDate date = st.value(0).toDate();
+        const QString document = st.value(1).toString().trimmed();
+        if (!documents.contains({date.toJulianDay(), document}))
+            continue;
+        st.closeCursor();
+        invalidate();
+        *error = QStringLiteral("%1 tarihli %2 evrak numaralı sefer, dosya denetlendikten sonra başka bir "
+                                "kullanıcı tarafından kaydedildi. Dosyayı yeniden denetleyin.")
+                     .arg(formats::date(date), document);
+        return false;
+    }
+    return true;
 }
 
 } // namespace import

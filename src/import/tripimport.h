@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -134,8 +135,8 @@ public:
     QString refusal(const Choices &choices) const;
     qint64 rowsToStore(const Choices &choices) const;
 
-    // One transaction for the trips (and one for the lookup values, committed first); nothing
-    // stays stored when it fails or is cancelled.
+    // One transaction for the trips and the lookup values added for them; nothing stays stored
+    // when it fails or is cancelled.
     Outcome store(const Choices &choices, const Progress &progress, Stored *stored, QString *error);
 
 private:
@@ -151,7 +152,11 @@ private:
     LookupValues &lookupValues(const LookupTable *lookup);
     void loadLookupValues();
     void findStoredDuplicates(const QHash<QPair<qint64, QString>, qint64> &documents);
-    Outcome writeRows(const Choices &choices, const Progress &progress, Stored *stored, QString *error);
+    void addLookupValues(Stored *stored, std::vector<std::pair<LookupValues *, QString>> *added);
+    Outcome writeRows(const Choices &choices, const Progress &progress, Stored *stored,
+                      std::vector<std::pair<LookupValues *, QString>> *added, QString *error);
+    bool documentsStillFree(const QSet<QPair<qint64, QString>> &documents, const QDate &first, const QDate &last,
+                            QString *error);
     void invalidate();
 
     QList<TargetColumn> m_columns;

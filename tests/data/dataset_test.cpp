@@ -31,6 +31,7 @@ class DatasetTest : public QObject
 private slots:
     void operationsAndStates();
     void cancelledInsertSpendsKey();
+    void reservedKeysAreTheDatasetsAlone();
     void rollbackUndoesPostedRowsAndStaysUsable();
     void uncommittedWorkIsUndoneOnClose();
     void locateIsExact();
@@ -130,6 +131,37 @@ void DatasetTest::cancelledInsertSpendsKey()
     ds.post();
     t.commit();
     QCOMPARE(scalar(db.file, "select min(id) from cinsi").toInt(), 2);
+}
+
+// Keys reserved for many inserts are drawn in one step and belong to this dataset alone: another
+// connection drawing meanwhile gets the next key after them. What a transaction leaves unused
+// is given up with it, so that a later row never takes a key older than another user's.
+void DatasetTest::reservedKeysAreTheDatasetsAlone()
+{
+    FreshDatabase db(QStringLiteral("data.sql"));
+    fb::Connection c;
+    c.open(db.file);
+    fb::Transaction t(&c);
+    Dataset ds(QStringLiteral("Tbl_Cinsi"));
+    configureCinsi(ds, &t);
+    ds.open();
+    const auto add = [&] {
+        ds.insert();
+        ds.post();
+        return ds.value(QStringLiteral("ID")).toInt();
+    };
+    ds.reserveKeys(3);
+    QList<int> keys{add()};
+    keys << scalar(db.file, "select gen_id(gen_cinsi_id, 1) from rdb$database").toInt();
+    keys << add() << add() << add();
+    QCOMPARE(keys, QList<int>({1, 4, 2, 3, 5}));
+    ds.reserveKeys(5);
+    QCOMPARE(add(), 6);
+    t.commit();
+    QCOMPARE(add(), 11);
+    t.rollback();
+    QCOMPARE(scalar(db.file, "select list(id) from (select id from cinsi order by id)").toString(),
+             QStringLiteral("1,2,3,5,6"));
 }
 
 void DatasetTest::rollbackUndoesPostedRowsAndStaysUsable()

@@ -16,6 +16,7 @@
 #include "xls/sheet.h"
 #include "xls/workbook.h"
 #include "xls/xlsxwriter.h"
+#include "support/tempinstallation.h"
 
 using import::TripImport;
 
@@ -149,6 +150,13 @@ private slots:
         // A rule of the database that refuses one document number: a store that fails midway.
         m_program.execute(QStringLiteral(
             "alter table sefer add constraint sefer_evrak_red check (evrakno is distinct from 'RED')"));
+        // And one that the database refuses only at the commit of the transaction that holds it.
+        m_program.execute(QStringLiteral("create exception e_commit_red 'E_COMMIT_RED'"));
+        m_program.execute(QStringLiteral(
+            "create trigger commit_red on transaction commit as begin "
+            "if (exists(select 1 from sefer where evrakno = 'COMMIT-RED')) then exception e_commit_red; end"));
+        // An attachment takes the database's triggers as it attaches.
+        Frm_DataModule->IBDatabase->open(m_program.installation().dataDatabase());
     }
 
     void init()
@@ -156,6 +164,8 @@ private slots:
         Frm_DataModule->Tbl_Sefer->close();
         m_program.execute(QStringLiteral("delete from sefer"));
         m_program.execute(QStringLiteral("delete from semt where semt not in ('Kadıköy', 'Üsküdar')"));
+        if (Frm_DataModule->Tbl_Semt->isOpen())
+            Frm_DataModule->Tbl_Semt->fullReread();
         m_program.execute(QStringLiteral("set generator gen_sefer_id to 100"));
         // The trip stored before the import.
         m_program.execute(QStringLiteral("insert into sefer (id, tarih, evrakno) values (1, '2026-12-01', 'E-100')"));
@@ -442,40 +452,143 @@ private slots:
                  expected);
     }
 
-    // Storing that fails midway or is cancelled leaves nothing: neither trips nor the lookup
-    // values added for them.
+    // Storing that fails midway, fails at its commit or is cancelled leaves nothing: neither
+    // trips nor the lookup values added for them; the lookup list a window shows stays as stored.
+    void nothingStoredOnFailureOrCancel_data()
+    {
+        QTest::addColumn<QByteArray>("secondRow");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refused row") << QByteArray("RED") << false << "SEFER_EVRAK_RED";
+        // Refused by the database only when the trips are committed.
+        QTest::newRow("refused at commit") << QByteArray("COMMIT-RED") << false << "E_COMMIT_RED";
+        QTest::newRow("cancelled") << QByteArray("A2") << true << "";
+    }
+
     void nothingStoredOnFailureOrCancel()
     {
+        QFETCH(QByteArray, secondRow);
+        QFETCH(bool, cancel);
+        QFETCH(QString, error);
         const QByteArray csv("Tarih;Evrak No;Semt\n"
                              "02.12.2026;A1;Yeni Semt\n"
-                             "02.12.2026;RED;Kadıköy\n"
+                             "02.12.2026;" + secondRow + ";Kadıköy\n"
                              "02.12.2026;A3;Kadıköy\n");
-        {
-            const auto imp = checked(csv);
-            QVERIFY(imp);
-            TripImport::Stored result;
-            QString error;
-            QCOMPARE(imp->store(choices(true, false, false), {}, &result, &error), TripImport::Outcome::Failed);
-            QVERIFY2(error.contains(QLatin1String("SEFER_EVRAK_RED")), qPrintable(error));
-            QCOMPARE(result.rows, qint64(0));
-        }
-        {
-            const auto imp = checked(QByteArray(csv).replace("RED", "A2"));
-            QVERIFY(imp);
-            TripImport::Stored result;
-            QString error;
-            int calls = 0;
-            const auto cancelAtEnd = [&](qint64, qint64) { return ++calls < 1; };
-            QCOMPARE(imp->store(choices(true, false, false), cancelAtEnd, &result, &error),
-                     TripImport::Outcome::Cancelled);
+        Dataset *semt = Frm_DataModule->Tbl_Semt;
+        semt->open();
+        const int listed = semt->rowCount();
+        const auto imp = checked(csv);
+        QVERIFY(imp);
+        TripImport::Stored result;
+        QString message;
+        int calls = 0;
+        const auto cancelAtEnd = [&](qint64, qint64) { return ++calls < 1; };
+        const TripImport::Outcome outcome = imp->store(choices(true, false, false),
+                                                       cancel ? TripImport::Progress(cancelAtEnd) : nullptr,
+                                                       &result, &message);
+        if (cancel) {
+            QCOMPARE(outcome, TripImport::Outcome::Cancelled);
             QVERIFY(calls > 0);
+        } else {
+            QCOMPARE(outcome, TripImport::Outcome::Failed);
+            QVERIFY2(message.contains(error), qPrintable(message));
         }
+        QCOMPARE(result.rows, qint64(0));
+        QCOMPARE(result.lookupValues, qint64(0));
         QCOMPARE(count(QStringLiteral("select count(*) from sefer")), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from semt where semt = 'Yeni Semt'")), 0);
-        QVERIFY(!Frm_DataModule->Tr_Edit->hasWork());
-        QVERIFY(!Frm_DataModule->Tr_Tanim->hasWork());
-        // The shared datasets show what is stored, not the rows undone.
-        QVERIFY(!Frm_DataModule->Tbl_Semt->locate(QStringLiteral("SEMT"), QStringLiteral("Yeni Semt")));
+        QVERIFY(!Frm_DataModule->Tr_Edit->isActive());
+        QVERIFY(!Frm_DataModule->Tr_Tanim->isActive());
+        QCOMPARE(semt->rowCount(), listed);
+        QVERIFY(!semt->locate(QStringLiteral("SEMT"), QStringLiteral("Yeni Semt")));
+
+        // Storing again after the failure still adds the value it needs.
+        if (!cancel) {
+            const auto again = checked(QByteArray(csv).replace(secondRow, "A2"));
+            QVERIFY(again);
+            QVERIFY2(again->store(choices(true, false, false), {}, &result, &message) == TripImport::Outcome::Done,
+                     qPrintable(message));
+            QCOMPARE(count(QStringLiteral("select count(*) from semt where semt = 'Yeni Semt'")), 1);
+            QCOMPARE(count(QStringLiteral("select count(*) from sefer where semt = 'Yeni Semt'")), 1);
+            // The list the windows share shows the value stored with the trips.
+            QVERIFY(semt->locate(QStringLiteral("SEMT"), QStringLiteral("Yeni Semt")));
+        }
+    }
+
+    // Two clerks on one server: while A imports (checked, not yet stored), B stores the same
+    // lookup value in another letter case, then a trip with a date and document number of A's
+    // file. A stores the value once, as B spelled it; then A is refused whole with the number
+    // named, B's trip stays, and A holds no transaction open after storing, failing or cancelling.
+    void twoClerksOnTheServer()
+    {
+        if (!testsupport::serverAvailable())
+            QSKIP("no Firebird server (KALVORA_TEST_FB_HOST, KALVORA_TEST_FB_PASSWORD)");
+        TFrm_DataModule *const embedded = Frm_DataModule;
+        {
+            testsupport::ProgramFixture server;
+            QVERIFY2(server.start(testsupport::TempInstallation::Mode::Server), qPrintable(server.errorString()));
+            server.execute(QStringLiteral("insert into semt values (gen_id(gen_semt_id, 1), 'Kadıköy')"));
+            const auto openWork = [&] {
+                return server.count(QStringLiteral("select count(*) from mon$transactions "
+                                                   "where mon$attachment_id <> current_connection "
+                                                   "and mon$read_only = 0"));
+            };
+            const auto checkedFile = [&](const QByteArray &csv) {
+                auto imp = std::make_unique<TripImport>(kFields);
+                QString error;
+                if (!imp->openFile(writeFile(csv), &error) || imp->check({}, &error) != TripImport::Outcome::Done) {
+                    qWarning() << error;
+                    return std::unique_ptr<TripImport>();
+                }
+                return imp;
+            };
+            TripImport::Stored result;
+            QString error;
+
+            const auto values = checkedFile("Tarih;Evrak No;Semt\n03.12.2026;V1;Yeni Semt\n");
+            QVERIFY(values);
+            server.execute(QStringLiteral("insert into semt values (gen_id(gen_semt_id, 1), 'YENİ SEMT')"));
+            QVERIFY2(values->store(choices(true, false, false), {}, &result, &error) == TripImport::Outcome::Done,
+                     qPrintable(error));
+            QCOMPARE(result.lookupValues, qint64(0));
+            QCOMPARE(server.query(QStringLiteral("select list(semt, '|') from semt where id > 1")).toString(),
+                     QStringLiteral("YENİ SEMT"));
+            QCOMPARE(server.query(QStringLiteral("select semt from sefer where evrakno = 'V1'")).toString(),
+                     QStringLiteral("YENİ SEMT"));
+            QCOMPARE(openWork(), 0);
+
+            const QByteArray csv("Tarih;Evrak No;Semt\n"
+                                 "04.12.2026;B1;Kadıköy\n"
+                                 "04.12.2026;B2;Yeni Semt 2\n"
+                                 "05.12.2026;B3;Kadıköy\n");
+            const auto trips = checkedFile(csv);
+            QVERIFY(trips);
+            server.execute(QStringLiteral("insert into sefer (id, tarih, evrakno, sevk) "
+                                          "values (gen_id(gen_sefer_id, 1), '2026-12-04', 'B2', 'B')"));
+            QCOMPARE(trips->store(choices(true, false, false), {}, &result, &error), TripImport::Outcome::Failed);
+            QVERIFY2(error.contains(QLatin1String("04.12.2026")) && error.contains(QLatin1String("B2")),
+                     qPrintable(error));
+            QCOMPARE(result.rows, qint64(0));
+            QCOMPARE(server.query(QStringLiteral("select list(evrakno || ':' || coalesce(sevk, '-'), '|') "
+                                                 "from sefer where tarih >= '2026-12-04'"))
+                         .toString(),
+                     QStringLiteral("B2:B"));
+            QCOMPARE(server.count(QStringLiteral("select count(*) from semt where semt = 'Yeni Semt 2'")), 0);
+            QCOMPARE(openWork(), 0);
+            // Checked again, B's trip is a number met before and is left out.
+            const auto again = checkedFile(csv);
+            QVERIFY(again);
+            QCOMPARE(again->duplicateRows(), qint64(1));
+
+            int calls = 0;
+            QCOMPARE(again->store(choices(true, false, false), [&](qint64, qint64) { return ++calls < 1; }, &result,
+                                  &error),
+                     TripImport::Outcome::Cancelled);
+            QCOMPARE(server.count(QStringLiteral("select count(*) from sefer where tarih >= '2026-12-04'")), 1);
+            QCOMPARE(openWork(), 0);
+            server.stop();
+        }
+        Frm_DataModule = embedded;
     }
 
     void mappingRememberedPerHeaderRow()
