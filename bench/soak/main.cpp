@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdio>
@@ -145,6 +146,34 @@ void seed(const testsupport::TempInstallation &inst, const QString &journalDir)
     }
     t.commit();
     c->close();
+}
+
+// A client that did not finish in time is ended, but first its threads' stacks and what it
+// printed go to the log: such a hang is rare and otherwise leaves nothing to go on.
+void reportHungClient(const QProcess &client, const QString &name, const QByteArray &printed)
+{
+    const qint64 pid = client.processId();
+    std::fprintf(stderr, "kalvora-soak: client %s (pid %lld) did not finish; what it printed so far:\n%s\n",
+                 qPrintable(name), pid, printed.isEmpty() ? "(nothing)" : printed.constData());
+    const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+    if (gdb.isEmpty()) {
+        std::fprintf(stderr, "kalvora-soak: gdb is not installed, so no stacks of client %s\n", qPrintable(name));
+        return;
+    }
+    QProcess trace;
+    trace.setProcessChannelMode(QProcess::MergedChannels);
+    trace.start(gdb, {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"), QStringLiteral("-nx"),
+                      QStringLiteral("-ex"), QStringLiteral("set pagination off"), QStringLiteral("-ex"),
+                      QStringLiteral("thread apply all bt")});
+    // A gdb that hangs itself must not hold the run up much longer.
+    const bool ended = trace.waitForFinished(60000);
+    if (!ended) {
+        trace.kill();
+        trace.waitForFinished();
+    }
+    std::fprintf(stderr, "kalvora-soak: stacks of client %s%s:\n%s\n", qPrintable(name),
+                 ended ? "" : " (gdb gave up after 60 s)", trace.readAll().constData());
+    std::fflush(stderr);
 }
 
 struct Judgement
@@ -485,11 +514,14 @@ int coordinate(const QCommandLineParser &p)
     for (size_t i = 0; i < processes.size(); ++i) {
         QProcess *proc = processes[i].get();
         const int wait = int(std::max<qint64>(0, (until - now()) / 1000000)) + 120000;
+        QByteArray early;
         if (!proc->waitForFinished(wait)) {
+            early = proc->readAllStandardOutput();
+            reportHungClient(*proc, QStringLiteral("c%1").arg(i + 1), early);
             proc->kill();
             proc->waitForFinished();
         }
-        const QString out = QString::fromUtf8(proc->readAllStandardOutput());
+        const QString out = QString::fromUtf8(early + proc->readAllStandardOutput());
         for (const QString &line : out.split(QLatin1Char('\n')))
             if (line.startsWith(QLatin1String("STATS "))) {
                 addStats(totals, line);

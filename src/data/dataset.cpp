@@ -285,6 +285,9 @@ void Dataset::open()
 
 void Dataset::openCursor()
 {
+    // The old cursor is gone from here on: should preparing or opening the new one fail (a lost
+    // link), nothing is left to fetch, and fetching on must not wait for rows that never come.
+    m_cursorEof = true;
     fb::Statement &sel = statement(m_select, m_selectSql, "select");
     for (const QString &n : sel.parameterNames())
         sel.setParameter(n, m_params.value(n));
@@ -312,9 +315,9 @@ void Dataset::openCursor()
 // already holds are skipped.
 int Dataset::fetchRows(int max, std::vector<quint64> &out, QDeadlineTimer until)
 {
-    if (m_cursorEof || !m_select)
+    if (m_cursorEof)
         return 0;
-    if (m_select->isStale()) {
+    if (!m_select || m_select->isStale()) {
         // The cursor went with a lost link (the user was told then); a re-read fetches anew.
         m_cursorEof = true;
         return 0;

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +116,50 @@ private slots:
             values << stored.valueAt(r, stored.fieldIndex(QStringLiteral("CINSI"))).toString();
         QCOMPARE(values, (QStringList{QStringLiteral("önce"), QStringLiteral("sonra")}));
         check.close();
+    }
+
+    // A list read in part when the link went, whose re-read was refused while the server was
+    // away, has no cursor left: reading on (as "last" does) must end at once, not ask for rows
+    // for ever; once the server is back a re-read brings every row.
+    void partReadListAfterRefusedReread()
+    {
+        fb::Connection c;
+        c.setCredentials(m_account);
+        c.open(m_file);
+        c.executeImmediate(QStringLiteral("execute block as declare i integer = 0; begin while (i < 5) do begin "
+                                          "i = i + 1; insert into semt (ID, SEMT) values (:i, 'semt ' || :i); end end"));
+        fb::Transaction list(&c);
+        Dataset rows(QStringLiteral("rows"));
+        rows.setTransaction(&list);
+        rows.setSelectSql(QStringLiteral("select * from semt order by ID"));
+        rows.setInitialFetch(2);
+        rows.open();
+        QVERIFY(rows.canFetchMore());
+
+        server({QStringLiteral("kill")});
+        auto restart = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral(KALVORA_SOURCE_DIR "/scripts/fb-server"),
+                              {QStringLiteral("start"), m_account.password.value()});
+        });
+        QVERIFY(errorOf([&] { c.executeImmediate(QStringLiteral("update semt set SEMT = SEMT where ID = 0")); })
+                    .startsWith(QStringLiteral("link lost")));
+        fb::relinkLostConnections(); // the server is away: the link stays lost
+        QVERIFY(errorOf([&] { rows.fullReread(); }).startsWith(QStringLiteral("link lost")));
+        QVERIFY(!rows.canFetchMore());
+        rows.last();
+        QCOMPARE(rows.rowCount(), 0);
+
+        restart.dismiss();
+        server({QStringLiteral("start"), m_account.password.value()});
+        fb::relinkLostConnections();
+        QCOMPARE(errorOf([&] {
+                     rows.fullReread();
+                     rows.last();
+                 }),
+                 QString());
+        QCOMPARE(rows.rowCount(), 5);
+        QCOMPARE(rows.value(QStringLiteral("SEMT")).toString(), QStringLiteral("semt 5"));
+        c.close();
     }
 };
 
