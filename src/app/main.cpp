@@ -4,6 +4,7 @@
 #include <QTranslator>
 
 #include "app/app.h"
+#include "data/fb.h"
 
 int main(int argc, char *argv[])
 {
@@ -28,5 +29,7 @@ int main(int argc, char *argv[])
         }
     }
 
-    return app::run(application);
+    const int code = app::run(application);
+    fb::shutdownClient();
+    return code;
 }

@@ -46,6 +46,11 @@ void end(Firebird::IProvider *p);
 void end(Firebird::IXpbBuilder *p);
 void end(Firebird::IService *p);
 
+// Ends the client library's work (links left open, the embedded engine's threads) while the
+// process can still run it. Left to the library's own exit handlers, it may run after parts
+// it needs are gone, and the process then crashes on its way out. Call it last, once.
+void shutdownClient();
+
 // Owns one Firebird interface and ends it when it goes, on every path.
 template <class T> class Owned
 {

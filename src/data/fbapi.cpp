@@ -73,4 +73,16 @@ void end(IService *p)
         p->release();
 }
 
+void shutdownClient()
+{
+    // A status of its own: this may run from an exit handler, after the thread's own status
+    // is gone.
+    IStatus *status = master()->getStatus();
+    CheckStatusWrapper st(status);
+    IProvider *dispatcher = master()->getDispatcher();
+    dispatcher->shutdown(&st, 0, fb_shutrsn_app_stopped);
+    dispatcher->release();
+    status->dispose();
+}
+
 } // namespace fb

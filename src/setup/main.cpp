@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <termios.h>
@@ -314,6 +315,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kalvora-setup"));
+    // Failures end the tool with std::exit from deep inside a command, so on every way out.
+    std::atexit(fb::shutdownClient);
     QCommandLineParser p;
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     p.addOptions({{{"h", "help"}, "help"},
